@@ -1,0 +1,7 @@
+// Inside the SDL backend: the SDL window behind a PlatformWindow.
+#pragma once
+#include <SDL.h>
+
+#include "platform/window.h"
+
+SDL_Window* SdlWindowOf(PlatformWindow* window);
