@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <initializer_list>
 #include <condition_variable>
 #include <memory>
 #include <mutex>

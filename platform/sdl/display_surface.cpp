@@ -44,7 +44,7 @@ Uint32 FormatOfDepth(int bitsPerPixel, int* bytesPerPixel) {
 }  // namespace
 
 DisplayDevice* CreateDisplayDevice() {
-  if (Sdl.deviceHeld || SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return nullptr;
+  if (Sdl.deviceHeld || !InitSdlVideo()) return nullptr;
   if (SDL_GetNumVideoDisplays() < 1) {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return nullptr;
