@@ -6,13 +6,12 @@
 #include <cstdint>
 
 #include "display/frame.h"
+#include "render/font.h"
 
 constexpr int kPaletteBytes = 768;          // 256 red, green, blue triples
 constexpr int kCreditsRowWidth = 350;       // credits picture row pitch
 constexpr int kCreditsRows = 197;           // rows the credits page uses
 constexpr int kCreditsPictureBytes = 69102; // pixels decoded into creditsPicture
-constexpr int kFontSheetWidth = 320;
-constexpr int kFontSheetBytes = 64000;      // 320 x 200
 constexpr int kTextStripRows = 45;          // rows of textStrip that are cleared and read
 constexpr int kTitleStripBytes = 640 * 40;  // one of the two strips of titleStripsPicture
 constexpr int kTileSize = 64;               // tiles are 64 x 64, pitch 64
