@@ -4,9 +4,13 @@
 #include <cstdint>
 
 struct Mesh;
+struct MeshFace;
 
 // Camera-space z every corner of a drawn face must reach.
 constexpr float kNearLimit = 10.0f;
+
+// True when all three corners of the face have camera z of at least kNearLimit.
+bool IsBeyondNearLimit(const Mesh& mesh, const MeshFace& face);
 
 // 1 when the screen corners a, b, c run counter-clockwise on the y-down screen (a face to
 // draw), 0 otherwise (collinear included); inverted while BackfaceInvert is nonzero.
