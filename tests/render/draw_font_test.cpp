@@ -137,6 +137,7 @@ TEST(Font, IntensityIsClampedAndBlendsSaturate) {
 TEST(Font, StopsAtACharacterWithoutGlyphButSkipsAFirstOne) {
   InitFont(StoredLayoutSheet(CoverageByGlyph).data(), kCharset, 50);
   EXPECT_EQ(Draw("abXc", 256), Draw("ab", 256));
+  EXPECT_EQ(Draw("aXb", 256), Draw("a", 256));
   EXPECT_EQ(Draw("Xab", 256), Draw("ab", 256));
   EXPECT_EQ(Draw("X", 256), Draw("", 256));
   // The quotation glyph (byte 0xEF, width 14) and the apostrophe (width 7) are glyphs 44
