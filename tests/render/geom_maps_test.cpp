@@ -34,6 +34,22 @@ TEST_F(RadialMaps, Row127FromTheCentreToTheRightEdge) {
   for (int m = 1; m <= 4; ++m) EXPECT_EQ(Row127Samples(bank[m]), expected[m]) << "map " << m;
 }
 
+TEST_F(RadialMaps, OffTheAxesTheDistanceIsRoundedNotTruncated) {
+  struct Case {
+    int u, v, map, value;
+  };
+  const Case cases[] = {
+      {130, 130, 1, 229},  // d = round(246.51) = 247
+      {200, 60, 2, 249},   // d = round(56.83) = 57
+      {200, 60, 3, 249},
+      {200, 60, 4, 249},
+      {100, 140, 2, 247},  // d = round(195.07) = 195
+      {100, 140, 3, 0},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(bank[c.map][c.v * 256 + c.u], c.value) << c.u << "," << c.v << " map " << c.map;
+}
+
 TEST_F(RadialMaps, CornersSymmetryRangeAndMapZeroUntouched) {
   for (int m = 1; m <= 4; ++m) {
     SCOPED_TRACE(m);

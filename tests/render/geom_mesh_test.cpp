@@ -98,7 +98,7 @@ TEST(MeshNormals, FaceAndVertexNormalsFromCrossProducts) {
   // product) and face 3 names vertex 1 twice; faces 4 and 5 are tiny, where rounding the
   // squared components decides the length.
   Mesh mesh = LoadMesh({{0, 0, 0}, {64, 0, 0}, {0, 64, 0}, {0, 0, 64}, {128, 0, 0},
-                        {500, 500, 0}, {501, 500, 0}, {500, 501, 0}, {506, 500, 0}, {500, 506, 0}},
+                        {500, 500, 0}, {501, 500, 0}, {500, 501, 0}, {505, 500, 0}, {500, 508, 0}},
                        {{0, 1, 2}, {0, 2, 3}, {0, 1, 4}, {1, 1, 3}, {5, 6, 7}, {5, 8, 9}});
   ASSERT_EQ(mesh.faceCount, 6);
   const float diag = 256.0f / std::sqrt(2.0f);
@@ -112,7 +112,7 @@ TEST(MeshNormals, FaceAndVertexNormalsFromCrossProducts) {
       {&mesh.faceNormals[2], 0, 0, 0},
       {&mesh.faceNormals[3], 0, 0, 0},
       {&mesh.faceNormals[4], 0, 0, 0},      // n.z = 1/32: its square rounds to 0
-      {&mesh.faceNormals[5], 0, 0, 288},    // n.z = 36/32, square 1.27 rounds to 1
+      {&mesh.faceNormals[5], 0, 0, 226.274f},  // n.z = 40/32, square 1.5625 rounds to 2
       {&mesh.vertexNormals[0], diag, 0, diag},
       {&mesh.vertexNormals[1], 0, 0, 256},  // undisturbed by faces 2 and 3
       {&mesh.vertexNormals[2], diag, 0, diag},

@@ -37,27 +37,35 @@ TEST(RotateTranslate, AxisOrderSignsAndTranslation) {
   }
 }
 
-TEST(TransformMesh, PoseIsRoundedToNearestEvenAndNormalsAreNotTranslated) {
+TEST(TransformMesh, EachPoseFieldIsRoundedToNearestEven) {
   struct Case {
     float pose;
     int32_t used;
   };
   const Case cases[] = {{2.5f, 2}, {3.5f, 4}, {-2.5f, -2}, {0.5f, 0}, {1.5f, 2}, {-3.7f, -4}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.pose);
-    // A small turn about y moves (0, 0, 65536) by -65536 sin(n / 65536), about -n, in x.
-    PointMesh m({{0, 0, 65536}});
-    m.normals[0] = {0, 0, 256};
-    m.mesh.angleY = c.pose;
-    m.mesh.posY = c.pose;
-    m.mesh.posZ = c.pose;
-    TransformMesh(m.mesh);
-    EXPECT_NEAR(m.camera[0].x, -c.used, 1e-3);
-    EXPECT_EQ(m.camera[0].y, static_cast<float>(c.used));
-    EXPECT_NEAR(m.camera[0].z, 65536.0f + c.used, 1e-2);
-    EXPECT_NEAR(m.rotated[0].x, -c.used / 256.0f, 1e-5);
-    EXPECT_EQ(m.rotated[0].y, 0.0f);
-    EXPECT_NEAR(m.rotated[0].z, 256.0f, 1e-3);
+  const Vec3 vertex = {1000, 2000, 3000}, normal = {0, 160, 200};
+  for (int field = 0; field < 6; ++field) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << "field " << field << " pose " << c.pose);
+      PointMesh m({vertex});
+      m.normals[0] = normal;
+      float* pose[6] = {&m.mesh.angleX, &m.mesh.angleY, &m.mesh.angleZ,
+                        &m.mesh.posX,   &m.mesh.posY,   &m.mesh.posZ};
+      *pose[field] = c.pose;
+      TransformMesh(m.mesh);
+      int32_t used[6] = {};
+      used[field] = c.used;
+      Vec3 camera, rotated;
+      RotateTranslatePoints(used[0], used[1], used[2], used[3], used[4], used[5], &vertex,
+                            &camera, 1);
+      RotateTranslatePoints(used[0], used[1], used[2], 0, 0, 0, &normal, &rotated, 1);
+      EXPECT_EQ(m.camera[0].x, camera.x);
+      EXPECT_EQ(m.camera[0].y, camera.y);
+      EXPECT_EQ(m.camera[0].z, camera.z);
+      EXPECT_EQ(m.rotated[0].x, rotated.x);
+      EXPECT_EQ(m.rotated[0].y, rotated.y);
+      EXPECT_EQ(m.rotated[0].z, rotated.z);
+    }
   }
 }
 
