@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "app/shell.h"
+#include "data/embedded_data.h"
+#include "synth/synth.h"
 #include "tests/app/fresh_shell.h"
 #include "timeline/clock.h"
 
@@ -87,4 +89,22 @@ TEST(RunShow, DemoTimeIsTheTimeSinceTheTickBaseMinus300) {
   EXPECT_EQ(RunShow(), 0);
   // The base is read once; each of the three frames reads the counter once more.
   EXPECT_EQ(DemoTime, 3 * 40 - 300);
+}
+
+TEST(RunShow, ModuleImageHoldsTheStoredModuleAndTheSynthesisedSamplesThenZeros) {
+  FreshShell();
+  Headless.events = {Key(kKeyEscape)};
+  ASSERT_EQ(RunShow(), 0);
+  std::vector<uint8_t> expected(kModuleImageBytes, 0);
+  if (const EmbeddedFile* module = FindEmbeddedFile("music.mxm")) {
+    std::copy(module->bytes, module->bytes + module->size, expected.begin());
+  }
+  const EmbeddedFile* parameters = FindEmbeddedFile("samples.sub");
+  ASSERT_NE(parameters, nullptr);
+  ASSERT_EQ(synthGenerate(parameters->bytes, parameters->size, expected.data(), expected.size()),
+            SynthResult::ok);
+  ASSERT_TRUE(std::equal(expected.begin(), expected.end(), Shell.moduleImage));
+  // Samples start right behind the stored module and are not silent.
+  EXPECT_TRUE(std::any_of(Shell.moduleImage + 30439, Shell.moduleImage + 30439 + 16928,
+                          [](uint8_t b) { return b != 0; }));
 }
