@@ -44,6 +44,49 @@ struct Measured {
   int wrapJump;  // |value after the loop end - loop start value|
 };
 
+// Pitch offset (1/256 semitone) that makes note 49 sound `hz` for a sample whose note 49
+// sounds `natural`.
+int PitchOffset(double natural, double hz) {
+  return int(std::nearbyint(12.0 * 256.0 * std::log2(hz / natural)));
+}
+
+std::string TableHeader(const std::vector<Measured>& measured) {
+  std::string t =
+      "// The instruments of the synthesised sample area: data block, length, loop points and\n"
+      "// tuning, measured on the synthesiser's output by gen-samples --table; do not edit.\n"
+      "#pragma once\n\n"
+      "struct InstrumentEntry {\n"
+      "  const char* name;\n"
+      "  int dataBlock;      // index into the sample data offsets, in synthesis order\n"
+      "  int blockOffset;    // offset of the data from the sample data start (image 30,438)\n"
+      "  int length;         // values the sample plays\n"
+      "  bool looped;        // forward loop over loopStart..loopEnd\n"
+      "  int loopStart, loopEnd;\n"
+      "  int wrapJump;       // |value after loopEnd - value at loopStart| on the synthesised data\n"
+      "  double note49Hz;    // fundamental heard at note 49 with pitch offset 0 (0: unpitched)\n"
+      "  int pitchOffsetC4;  // pitch offset that makes note 49 sound C-4 (261.63 Hz)\n"
+      "  double snrDb;       // synthesised against designed values over the played length\n"
+      "};\n\n"
+      "constexpr InstrumentEntry kInstrumentTable[] = {\n";
+  // The loops repeat once per sample length; of the one-shots only the bell has a pitch.
+  const double oneShotHz[kInstrumentCount] = {0, 0, 0, 330, 0, 0, 0, 0, 0};
+  int offset = 0;
+  for (int i = 0; i < kInstrumentCount; ++i) {
+    const InstrumentLayout& l = kInstrumentLayout[i];
+    const Measured& m = measured[i];
+    const double hz = l.looped ? 8355.0 / l.length : oneShotHz[i];
+    char line[256];
+    std::snprintf(line, sizeof line,
+                  "    {\"%s\", %d, %d, %d, %s, %d, %d, %d, %.2f, %d, %.1f},\n", l.name, i, offset,
+                  l.length, l.looped ? "true" : "false", m.loopStart, l.looped ? m.loopEnd : l.length,
+                  m.wrapJump, hz, hz > 0 ? PitchOffset(hz, 261.63) : 0,
+                  std::floor(m.snr * 10) / 10);
+    t += line;
+    offset += InstrumentBlockBytes(l.length);
+  }
+  return t + "};\n";
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -106,6 +149,9 @@ int main(int argc, char** argv) {
   }
   if (!WriteWhole(dataDir + "/samples.sub", stream.data(), stream.size()))
     return Fail("cannot write " + dataDir + "/samples.sub");
-  (void)table;
+  if (!table.empty()) {
+    const std::string text = TableHeader(measured);
+    if (!WriteWhole(table, text.data(), text.size())) return Fail("cannot write " + table);
+  }
   return 0;
 }
