@@ -3,6 +3,7 @@
 // itself and prints each instrument's signal-to-noise ratio. With --table it also writes the
 // header of sample lengths and loop points measured on the synthesised data.
 #include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -19,6 +20,7 @@ constexpr size_t kCodeBytes = 3148 - 4 - 34 * 12;
 // synthesiser's output: design index p is output value p + 479.
 constexpr int kFirstOutput = kSynthDiscarded - 1;
 constexpr double kTailWeight = 0.05;  // the tail only has to be quiet
+constexpr double kWrapWeight = 1.5;
 // Relative care per instrument: the loops are heard for as long as a note is held.
 constexpr double kImportance[kInstrumentCount] = {3, 1, 1.5, 1, 0.6, 0.6, 0.8, 3, 3};
 
@@ -106,8 +108,11 @@ int main(int argc, char** argv) {
       if (t < kSynthDiscarded || t >= total) continue;
       target[t] = design[p];
       // The played values and the one the player reads beyond them count fully.
-      const bool played = p - start[i] <= kInstrumentLayout[i].length;
-      weight[t] = float(kImportance[i] * (played ? 1.0 : kTailWeight));
+      const int n = kInstrumentLayout[i].length, at = p - start[i];
+      const bool played = at <= n;
+      // Around a loop's wrap the values are heard every cycle, the error as a click.
+      const bool wrap = kInstrumentLayout[i].looped && (at < 3 || (at >= n - 2 && at <= n + 1));
+      weight[t] = float(kImportance[i] * (played ? 1.0 : kTailWeight) * (wrap ? kWrapWeight : 1.0));
     }
 
   const std::vector<uint8_t> stream = EncodeSubbands(target, weight, kBlocks, kCodeBytes);
@@ -132,13 +137,10 @@ int main(int argc, char** argv) {
     m.snr = 10 * std::log10(sig / std::fmax(err, 1e-9));
     m.loopStart = m.loopEnd = m.wrapJump = 0;
     if (kInstrumentLayout[i].looped) {
-      // The whole cycle loops; the start within its first values is chosen where the
-      // value that follows the loop end on the synthesised data matches best.
-      int best = 1 << 30;
-      for (int s = 0; s < 1; ++s) {
-        const int jump = std::abs(sampleAt(start[i] + n) - sampleAt(start[i] + s));
-        if (jump < best) best = jump, m.loopStart = s;
-      }
+      // The whole cycle loops; what matters is that the value the player reads after the
+      // loop end, on the synthesised data, matches the loop start.
+      m.loopStart = 0;
+      const int best = std::abs(sampleAt(start[i] + n) - sampleAt(start[i]));
       m.loopEnd = n;
       m.wrapJump = best;
     }
