@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/headless/headless.h"
+
 #include <cmath>
 #include <vector>
 
@@ -119,7 +121,7 @@ TEST(SynthSampleOf, RoundsTiesToEvenAndLimits) {
     int expected;
   } cases[] = {{2.5f, 2},     {-2.5f, -2},   {3.5f, 4},     {0.5f, 0},     {-0.5f, 0},
                {1.4999f, 1},  {140.2f, 127}, {-300.0f, -128}, {127.5f, 127}, {-128.5f, -128},
-               {126.5f, 126}, {NAN, -128}};
+               {126.5f, 126}, {NAN, 0}};
   for (const auto& c : cases) EXPECT_EQ(synthSampleOf(c.h), c.expected) << c.h;
 }
 
@@ -207,6 +209,13 @@ TEST(SynthGenerate, RefusesWhatItCannotReadOrPlaceAndWritesNothing) {
     for (size_t i = 0; i < r.image.size(); ++i) ASSERT_EQ(r.image[i], 0x5A) << c.what << " at " << i;
   }
   EXPECT_EQ(Generate(full, kSynthImageOffset + 40 * 32 - 480).result, SynthResult::ok);
+
+  // Without the temporary buffer the image keeps its silent samples.
+  Headless.failAllocation = true;
+  const GenerateRun r = Generate(full);
+  Headless.failAllocation = false;
+  EXPECT_EQ(r.result, SynthResult::noMemory);
+  for (size_t i = 0; i < r.image.size(); ++i) ASSERT_EQ(r.image[i], 0x5A) << "no memory at " << i;
 }
 
 TEST(SynthRenderBlock, SumsBandsIntoTheHistoryThroughTheWindow) {
