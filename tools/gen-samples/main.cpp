@@ -22,7 +22,7 @@ constexpr int kFirstOutput = kSynthDiscarded - 1;
 constexpr double kTailWeight = 0.05;  // the tail only has to be quiet
 constexpr double kWrapWeight = 1.5;
 // Relative care per instrument: the loops are heard for as long as a note is held.
-constexpr double kImportance[kInstrumentCount] = {3, 1, 1.5, 1, 0.6, 0.6, 0.8, 3, 3};
+constexpr double kImportance[kInstrumentCount] = {3, 1, 1.5, 1, 0.6, 0.9, 0.8, 3, 3};
 
 int Fail(const std::string& m) {
   std::fprintf(stderr, "gen-samples: %s\n", m.c_str());
