@@ -218,6 +218,22 @@ TEST(SynthGenerate, RefusesWhatItCannotReadOrPlaceAndWritesNothing) {
   for (size_t i = 0; i < r.image.size(); ++i) ASSERT_EQ(r.image[i], 0x5A) << "no memory at " << i;
 }
 
+TEST(SynthGenerate, RandomStreamsNeverReadPastTheirEnd) {
+  // Random masks and codes, cut at random lengths; run under the sanitizers this catches
+  // any read beyond the stream.
+  uint32_t seed = 12345;
+  auto next = [&] { return seed = seed * 1664525u + 1013904223u; };
+  for (int trial = 0; trial < 300; ++trial) {
+    std::vector<uint8_t> stream(4 + next() % 2000);
+    for (uint8_t& b : stream) b = uint8_t(next() >> 24);
+    const uint32_t blocks = next() % 80;
+    for (int i = 0; i < 4; ++i) stream[i] = uint8_t(blocks >> 8 * i);
+    const GenerateRun r = Generate(stream);
+    if (r.result == SynthResult::ok) EXPECT_LE(r.consumed, stream.size()) << trial;
+    else EXPECT_EQ(r.result, SynthResult::streamTooShort) << trial;
+  }
+}
+
 TEST(SynthRenderBlock, SumsBandsIntoTheHistoryThroughTheWindow) {
   synthInit(gState);
   float values[kSynthBands] = {};
