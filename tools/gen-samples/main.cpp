@@ -140,9 +140,8 @@ int main(int argc, char** argv) {
       // The whole cycle loops; what matters is that the value the player reads after the
       // loop end, on the synthesised data, matches the loop start.
       m.loopStart = 0;
-      const int best = std::abs(sampleAt(start[i] + n) - sampleAt(start[i]));
       m.loopEnd = n;
-      m.wrapJump = best;
+      m.wrapJump = std::abs(sampleAt(start[i] + n) - sampleAt(start[i]));
     }
     std::printf("%-10s length %5d  SNR %5.1f dB", kInstrumentLayout[i].name, n, m.snr);
     if (kInstrumentLayout[i].looped)
