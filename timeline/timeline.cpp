@@ -128,9 +128,9 @@ void RunSegment7(int32_t t) {
   int32_t s = RoundToInt((t - 128000) * 0.005);
   BumpGreetings(t);
   CrossfadeBuffers(s, Scene.holdBuffer, Scene.canvas, Scene.canvas);
-  DrawSpriteAdd(RoundToInt(320 - (140000 - t) * kSixth), 140, 256, 255, Map(3), Scene.canvas);
-  DrawSpriteAdd(RoundToInt(320 + (155000 - t) * kSixth), 140, 256, 255, Map(4), Scene.canvas);
-  DrawSpriteAdd(RoundToInt(320 - (170000 - t) * kSixth), 140, 256, 255, Map(2), Scene.canvas);
+  DrawSpriteAdd(CrossingSpriteX(t, 140000, +1), 140, 256, 255, Map(3), Scene.canvas);
+  DrawSpriteAdd(CrossingSpriteX(t, 155000, -1), 140, 256, 255, Map(4), Scene.canvas);
+  DrawSpriteAdd(CrossingSpriteX(t, 170000, +1), 140, 256, 255, Map(2), Scene.canvas);
   DrawTwistedMesh(Timeline.level, Scene.canvas);
 }
 
@@ -157,6 +157,11 @@ void RunSegment8(int32_t t) {
 }
 
 }  // namespace
+
+int32_t CrossingSpriteX(int32_t t, int32_t crossingTime, int32_t direction) {
+  const double offset = (crossingTime - t) * kSixth;
+  return RoundToInt(direction > 0 ? 320 - offset : 320 + offset);
+}
 
 int32_t SegmentAt(int32_t t) {
   for (int32_t k = 0; k < 8; ++k)
