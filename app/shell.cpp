@@ -1,0 +1,73 @@
+// Start-up, main loop and shutdown of the show.
+#include "app/shell.h"
+
+#include <cstring>
+
+#include "app/window.h"
+#include "data/embedded_data.h"
+#include "display/display.h"
+#include "display/frame.h"
+#include "platform/memory.h"
+#include "platform/window.h"
+#include "timeline/clock.h"
+
+ShellState Shell;
+
+namespace {
+// The stored module goes to the start of the module image, unchanged.
+void CopyStoredModule(uint8_t* image) {
+  const EmbeddedFile* module = FindEmbeddedFile("music.mxm");
+  if (module && module->size <= kModuleImageBytes) std::memcpy(image, module->bytes, module->size);
+}
+
+// Every step of the start-up, in order. False when the display could not be set up.
+// Steps marked "pending" are the calls of the synthesiser, the player and the scene
+// script, which take their places here as those subsystems arrive.
+bool StartUp() {
+  CreateMainWindow();
+  Shell.moduleImage = static_cast<uint8_t*>(AllocatePages(kModuleImageBytes));
+  CopyStoredModule(Shell.moduleImage);
+  // pending: synthGenerate(stored parameter stream, Shell.moduleImage);
+  // pending: playerInit(MainWindow.handle, Shell.moduleImage);  result not examined
+  if (InitDisplay(kScreenWidth, kScreenHeight, kStartDepth) != 0) return false;
+  ShowPointer(false);
+  Shell.frameImage = Display.frameImage;
+  // pending: SetUpScenes();
+  // pending: playerStart(0);
+  TakeTickBase();  // immediately after the music starts
+  return true;
+}
+
+// One frame. No pacing but the display's lock and flip.
+void RunFrame() {
+  UpdateClock();
+  DemoTime = static_cast<int32_t>(static_cast<uint32_t>(DemoClock()) -
+                                  static_cast<uint32_t>(kDemoTimeOffset));
+  // pending: RunTimeline(Shell.frameImage);
+  PresentFrame();
+  PumpMessage();
+}
+
+void ShutDown() {
+  // pending: playerStop();
+  ShowPointer(true);
+  ReleaseDisplay();
+  // pending: playerShutdown();
+}
+
+// Display set-up failed: the cursor was never hidden and the music never started.
+void ShutDownAfterDisplayFailure() {
+  ReleaseDisplay();
+  // pending: playerShutdown();
+}
+}  // namespace
+
+int RunShow() {
+  if (!StartUp()) {
+    ShutDownAfterDisplayFailure();
+    return 0;
+  }
+  while (MainWindow.quitFlag == 0) RunFrame();
+  ShutDown();
+  return 0;
+}
