@@ -436,8 +436,12 @@ class Composer {
 
 }  // namespace
 
+const int kSectionStarts[9] = {20000, 40940, 66000, 82000, 113000, 128120, 179200, 186000, 193060};
+
+SongLayout ShowSongLayout() { return SongLayout(kSections, kChannels); }
+
 std::string ComposeSong(ModuleSpec& spec, bool withHits) {
-  SongLayout layout(kSections, kChannels);
+  SongLayout layout = ShowSongLayout();
   if (!layout.Error().empty()) return layout.Error();
   Composer composer(layout);
   composer.Compose(withHits);

@@ -14,3 +14,8 @@ constexpr int kPulseFirst = 700, kPulseStep = 1270, kPulseEnd = 20000;
 // show's event times stay silent, so a comparison isolates them. Returns an empty string
 // on success, otherwise what went wrong.
 std::string ComposeSong(ModuleSpec& spec, bool withHits = true);
+
+// The song's sections laid out in time (before any note is placed).
+SongLayout ShowSongLayout();
+// DemoTimes at which the sections after the first begin, as the pictures change scene.
+extern const int kSectionStarts[9];
