@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "display/frame.h"
+#include "render/fixed_math.h"
 #include "timeline/clock.h"
 
 namespace {
@@ -76,7 +77,7 @@ void WobbleBlur(int32_t amplitude, const uint8_t* source, uint8_t* target) {
   const int32_t t2 = DemoTime / 27;
   for (int32_t y = 0; y < kCanvasHeight; ++y) {
     double wave = 1.0 + std::sin((t1 + y) * 0.0877192982456) + std::cos((t2 - y) * 0.0584795321637);
-    int32_t radius = std::max(static_cast<int32_t>(std::nearbyint(amplitude * wave)), 1);
+    int32_t radius = std::max(RoundToInt(amplitude * wave), 1);
     BlurLine(radius, source + y * kCanvasWidth, target + y * kCanvasWidth, kCanvasWidth, 1);
   }
 }

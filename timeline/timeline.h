@@ -10,6 +10,10 @@ constexpr int32_t kSegmentEnds[8] = {20000, 40940, 66000, 82000, 113000, 128120,
 // Which segment (1..8) runs at time t; 0 from 300,000 ms on, where only the tail runs.
 int32_t SegmentAt(int32_t t);
 
+// Centre x at time t of a big sprite of segment 7 that crosses the screen centre at
+// `crossingTime`, moving one pixel per 6 ms to the right (direction +1) or left (-1).
+int32_t CrossingSpriteX(int32_t t, int32_t crossingTime, int32_t direction);
+
 struct TimelineState {
   int32_t stageMarker;    // last of segments 2, 6, 7, 8 run: 1, 5, 6 or 7 (0 before)
   int32_t dotGridMarker;  // 1 while segment 4 runs, 2 once segment 5 has run
