@@ -87,6 +87,6 @@ int main(int argc, char** argv) {
         out = static_cast<uint8_t>(std::max<int>(out, (v * 15 + 127) / 255));
       }
   }
-  WriteFileAtomic(folder, "font.pcx", EncodePcx(kSheetWidth, kSheetHeight, kSheetWidth, sheet, FontRamp()));
+  WriteFileAtomic(folder, "font.pcx", EncodePcxVerified(kSheetWidth, kSheetHeight, kSheetWidth, sheet, FontRamp()));
   return 0;
 }

@@ -217,7 +217,7 @@ std::vector<uint8_t> Dots() {
 }
 
 std::vector<uint8_t> Pcx(const Image& img, int visibleWidth, const Palette& palette) {
-  return EncodePcx(visibleWidth, img.height, img.width, img.pixels, palette);
+  return EncodePcxVerified(visibleWidth, img.height, img.width, img.pixels, palette);
 }
 
 }  // namespace
