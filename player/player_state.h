@@ -140,4 +140,6 @@ struct PlayerState {
     uint32_t rightGain;
     // Written by the main thread only: release on start, acquire at each render request.
     std::atomic<uint8_t> playing;
+    // order << 32 | row, stored whenever a row is read, for progress displays on any thread.
+    std::atomic<uint64_t> publishedPosition;
 };
