@@ -9,6 +9,7 @@
 #include "display/frame.h"
 #include "platform/memory.h"
 #include "platform/window.h"
+#include "synth/synth.h"
 #include "timeline/clock.h"
 
 ShellState Shell;
@@ -20,14 +21,22 @@ void CopyStoredModule(uint8_t* image) {
   if (module && module->size <= kModuleImageBytes) std::memcpy(image, module->bytes, module->size);
 }
 
+// The synthesised samples go right behind the stored module; the result is not
+// examined (on failure the image keeps silent samples).
+void SynthesiseSamples(uint8_t* image) {
+  if (const EmbeddedFile* parameters = FindEmbeddedFile("samples.sub")) {
+    synthGenerate(parameters->bytes, parameters->size, image, kModuleImageBytes);
+  }
+}
+
 // Every step of the start-up, in order. False when the display could not be set up.
-// Steps marked "pending" are the calls of the synthesiser, the player and the scene
-// script, which take their places here as those subsystems arrive.
+// Steps marked "pending" are the calls of the player and the scene script, which take
+// their places here as those subsystems arrive.
 bool StartUp() {
   CreateMainWindow();
   Shell.moduleImage = static_cast<uint8_t*>(AllocatePages(kModuleImageBytes));
   CopyStoredModule(Shell.moduleImage);
-  // pending: synthGenerate(stored parameter stream, Shell.moduleImage);
+  SynthesiseSamples(Shell.moduleImage);
   // pending: playerInit(MainWindow.handle, Shell.moduleImage);  result not examined
   if (InitDisplay(kScreenWidth, kScreenHeight, kStartDepth) != 0) return false;
   ShowPointer(false);

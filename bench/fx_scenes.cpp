@@ -72,11 +72,17 @@ void BM_DotGridMode2(benchmark::State& s) {
   }
   Frames(s, 90000, 255, [](Buffers& b) { DrawDotGrid(b.canvas.data(), 2); });
 }
-void BM_ParticleFieldAndBump(benchmark::State& s) {
+void BM_ParticleField(benchmark::State& s) {
+  Frames(s, 95000, 0, [](Buffers& b) { DrawParticleField(b.canvas.data()); });
+}
+void BM_BumpMapInverse(benchmark::State& s) {
   Frames(s, 95000, 0, [](Buffers& b) {
-    std::memset(b.layer.data(), 0, kCanvasBytes);
-    DrawParticleField(b.layer.data());
     BumpMapInverse(40, 20, b.layer.data(), b.canvas.data());
+  });
+}
+void BM_BumpMapDirect(benchmark::State& s) {
+  Frames(s, 150000, 0, [](Buffers& b) {
+    BumpMapDirect(10, -20, b.layer.data(), b.canvas.data());
   });
 }
 void BM_StarBurst(benchmark::State& s) {
@@ -95,6 +101,8 @@ BENCHMARK(BM_SwingingMesh);
 BENCHMARK(BM_TwistedMesh);
 BENCHMARK(BM_DotGridSwollen);
 BENCHMARK(BM_DotGridMode2);
-BENCHMARK(BM_ParticleFieldAndBump);
+BENCHMARK(BM_ParticleField);
+BENCHMARK(BM_BumpMapInverse);
+BENCHMARK(BM_BumpMapDirect);
 BENCHMARK(BM_StarBurst);
 BENCHMARK(BM_SweepHand);

@@ -53,6 +53,7 @@ int32_t LatticeY(int32_t row) { return LatticeRowsTable().y[row]; }
 
 void ResetDotGrid() {
   std::memset(DotMatrix.grid, kDotEmpty, sizeof DotMatrix.grid);
+  DotMatrix.stampSize = -1;
   DotMatrix.initialised = 1;
   DotMatrix.nextStepTime = static_cast<float>(DemoTime);
 }
@@ -107,17 +108,29 @@ void DrawDotGrid(uint8_t* target, int32_t mode) {
   if (mode == 0) size = growth + 15, intensity = 255;
   if (mode == 2) size = 25, intensity = 63;
   const bool add = mode == 1;
+  // All dots of a frame share one size and intensity: draw pre-scaled copies, which give
+  // the same pixels as one sprite call per dot.
+  const bool stamped = StampFits(size);
+  if (stamped && (s.stampSize != size || s.stampIntensity != intensity)) {
+    for (int k = 0; k < 3; ++k) {
+      BuildSpriteStamp(s.stamps[k], size, static_cast<uint8_t>(intensity), Assets.maps[k + 2]);
+    }
+    s.stampSize = size;
+    s.stampIntensity = intensity;
+  }
   const LatticeRowTable& rows = LatticeRowsTable();
   for (int r = 0; r < kLatticeRows; ++r) {
     const uint8_t* cells = s.grid + kDotColumns * r;
     for (int c = 0; c < kLatticeColumns; ++c) {
       const int32_t v = cells[c];
       if (v + 2 >= 5) continue;
-      const uint8_t* map = Assets.maps[v + 2];
-      if (add) {
-        DrawSpriteAdd(LatticeX(c), rows.y[r], size, static_cast<uint8_t>(intensity), map, target);
+      const int32_t x = LatticeX(c), y = rows.y[r];
+      if (stamped) {
+        (add ? StampAdd : StampSub)(s.stamps[v], x, y, target);
       } else {
-        DrawSpriteSub(LatticeX(c), rows.y[r], size, static_cast<uint8_t>(intensity), map, target);
+        const uint8_t* map = Assets.maps[v + 2];
+        (add ? DrawSpriteAdd : DrawSpriteSub)(x, y, size, static_cast<uint8_t>(intensity), map,
+                                              target);
       }
     }
   }

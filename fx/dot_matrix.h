@@ -4,6 +4,8 @@
 #pragma once
 #include <cstdint>
 
+#include "fx/sprite_stamp.h"
+
 constexpr int kDotColumns = 43;                       // 40 drawn, 3 hidden
 constexpr int kDotRows = 19;                          // 18 drawn, 1 hidden
 constexpr int kDotCells = kDotColumns * kDotRows;     // 817, cell index 43 row + column
@@ -20,6 +22,10 @@ struct DotMatrixState {
   int32_t phases[kDotCells];     // particle phases 0..32767
   int32_t seeded;                // 1 after the first seeding
   int32_t seedTime;              // DemoTime of the seeding
+  // The three dot images (maps 2, 3, 4) pre-scaled for the size and intensity drawn last.
+  SpriteStamp stamps[3];
+  int32_t stampSize;             // -1: not built
+  int32_t stampIntensity;
 };
 extern DotMatrixState DotMatrix;
 

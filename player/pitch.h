@@ -1,0 +1,26 @@
+// Pitch values, the exponential table method and the mixer step.
+#pragma once
+
+#include <cstdint>
+
+#include "player/player_state.h"
+
+// Tables of expPitch (T0..T2 are 2^(-k/3072), 2^(-16k/3072), 2^(-k/12) in 1.15; T3 the octaves).
+extern const uint16_t kPitchT0[16];
+extern const uint16_t kPitchT1[16];
+extern const uint16_t kPitchT2[16];
+extern const uint32_t kPitchT3[16];
+
+// About 11131415 * 2^(-(x + 32768) / 3072), by four table digits; expPitch(0) = 6848.
+uint32_t expPitch(int32_t x);
+
+// v limited to the header's lowest and highest pitch values (wide, so slides cannot overflow).
+int32_t clampPitch(const PlayerState& p, int64_t v);
+
+// The pitch value of note 1..96 with a sample pitch offset, in the module's pitch mode.
+int32_t notePitch(const PlayerState& p, uint32_t note, int16_t pitchOffset);
+
+// The mixer step (6.10, bit 0 clear) for a tick period.
+uint16_t stepFromPeriod(const PlayerState& p, int32_t tickPeriod);
+
+inline bool linearPitch(const PlayerState& p) { return (p.header.flags & kMxmFlagLinear) != 0; }

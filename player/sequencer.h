@@ -1,0 +1,11 @@
+// The sequencer: one tick of the song, row reading and note triggering.
+#pragma once
+
+#include "player/player_state.h"
+
+// One tick: advances the position, reads a row when due, runs the commands, shapes each
+// channel and hands mix volume, panning and step to the mixer. Only while playing.
+void processTick(PlayerState& p);
+
+// Processes the cell in p.cell* for channel c (also run by the note-delay command).
+void triggerNote(PlayerState& p, ChannelState& ch);
