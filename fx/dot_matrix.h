@@ -31,8 +31,11 @@ struct DotMatrixState {
   int32_t seeded;                // 1 after the first seeding
   int32_t seedTime;              // DemoTime of the seeding
   // The three dot images (maps 2, 3, 4) pre-scaled for the size and intensity drawn last.
-  SpriteStamp stamps[3];
+  LazyStamp stamps[3];
   uint8_t stampStorage[3][kStampMaxEdge * kStampMaxEdge];
+  // This frame's visible dots by value and lattice row: their columns, and how many.
+  uint8_t dotColumns[3][kLatticeRows][kLatticeColumns];
+  int32_t dotCount[3][kLatticeRows];
   int32_t stampSize;             // -1: not built
   int32_t stampIntensity;
   // Particles of size m always have intensity 255 - m, so each (map, size) stamp is

@@ -78,8 +78,11 @@ void DrawBeatSwarm(int32_t mapIndex, uint8_t* target) {
   const int32_t t = DemoTime;
   BeatClock& beat = MeshScenes.beat;
   if (t > beat.nextBeat) {
+    // The first beat 700 + 1270k not below T; 64-bit so a clock near its end cannot overflow.
     beat.lastBeat = t;
-    while (beat.nextBeat < t) beat.nextBeat += kBeatMs;
+    const int64_t behind = static_cast<int64_t>(t) - beat.nextBeat;
+    const int64_t next = beat.nextBeat + (behind + kBeatMs - 1) / kBeatMs * kBeatMs;
+    beat.nextBeat = static_cast<int32_t>(std::min<int64_t>(next, INT32_MAX));
   }
   int32_t brightness = 255 - (t - beat.lastBeat) / 4;
   if (t > 113000) {
