@@ -52,9 +52,9 @@ const SpriteStamp& ParticleStamp(int32_t k, int32_t m) {
   SpriteStamp& stamp = s.particleStamps[k][m];
   if (!s.particleStampBuilt[k][m]) {
     int32_t offset = 0;
-    for (int32_t smaller = 2; smaller < m; ++smaller) offset += StampBytes(smaller);
+    for (int32_t smaller = 2; smaller < m; ++smaller) offset += StampBytes(smaller, true);
     BuildSpriteStamp(stamp, s.particleStampStorage[k] + offset, m, static_cast<uint8_t>(255 - m),
-                     Assets.maps[2 + k]);
+                     Assets.maps[2 + k], true);
     s.particleStampBuilt[k][m] = 1;
   }
   return stamp;
@@ -206,7 +206,7 @@ void DrawDotGrid(uint8_t* target, int32_t mode) {
   if (s.stampSize != size || s.stampIntensity != intensity) {
     for (int k = 0; k < 3; ++k) {
       PrepareLazyStamp(s.stamps[k], s.stampStorage[k], size, static_cast<uint8_t>(intensity),
-                       Assets.maps[k + 2]);
+                       Assets.maps[k + 2], true);
     }
     s.stampSize = size;
     s.stampIntensity = intensity;

@@ -14,10 +14,10 @@ constexpr int kLatticeRows = 18;
 constexpr uint8_t kDotEmpty = 5;                      // reset value; 3 and above are empty
 constexpr int kParticleMaxSize = 254;                 // a particle pops from size 0 to 254
 
-// Storage for one particle stamp of every size 2..254 (intensity 255 - size) per map.
+// Storage for one padded particle stamp of every size 2..254 (intensity 255 - size) per map.
 constexpr int32_t ParticleStampBytes() {
   int32_t total = 0;
-  for (int32_t m = 2; m <= kParticleMaxSize; ++m) total += (m / 2 * 2) * (m / 2 * 2);
+  for (int32_t m = 2; m <= kParticleMaxSize; ++m) total += (m / 2 * 2) * ((m / 2 * 2 + 15) & ~15);
   return total;
 }
 

@@ -73,11 +73,20 @@ uint64_t BlendChunks(const uint8_t* amounts, int32_t x0, int32_t x1, uint64_t sa
 }
 
 template <class Op>
-void BlendStampRow(const uint8_t* amounts, int32_t edge, int32_t left, uint8_t* targetRow) {
+void BlendStampRow(const uint8_t* amounts, int32_t edge, int32_t stride, int32_t left,
+                   uint8_t* targetRow) {
   const int32_t x0 = std::max(left, 0);
   const int32_t x1 = std::min(left + edge - 1, kCanvasWidth - 1);
   if (x0 > x1) return;
-  BlendRow<Op>(targetRow + x0, amounts + (x0 - left), x1 - x0 + 1);
+  int32_t count = x1 - x0 + 1;
+  // The zero amounts after a padded row let the last 16-byte step run on past x1 (adding
+  // or subtracting 0), as long as the square ends inside the row and the step stays in it.
+  const int32_t rounded = (count + 15) & ~15;
+  if (left + edge <= kCanvasWidth && x0 + rounded <= kCanvasWidth &&
+      (x0 - left) + rounded <= stride) {
+    count = rounded;
+  }
+  BlendRow<Op>(targetRow + x0, amounts + (x0 - left), count);
 }
 
 // The square covers columns x - half .. x + half - 1 and rows y - half .. y + half - 1;
@@ -91,15 +100,17 @@ void Stamp(const SpriteStamp& s, int32_t x, int32_t y, uint8_t* target) {
   const int32_t y0 = std::max(top, 0);
   const int32_t y1 = std::min(top + s.edge - 1, kCanvasHeight - 1);
   for (int32_t row = y0; row <= y1; ++row) {
-    BlendStampRow<Op>(s.amount + (row - top) * s.edge, s.edge, left, target + row * kCanvasWidth);
+    BlendStampRow<Op>(s.amount + (row - top) * s.stride, s.edge, s.stride, left,
+                      target + row * kCanvasWidth);
   }
 }
 
 void BuildRow(LazyStamp& lazy, int32_t row) {
   const int32_t edge = lazy.stamp.edge;
   const uint8_t* texels = lazy.map + (((row * lazy.step_16_16) >> 16) & 255) * 256;
-  uint8_t* out = lazy.stamp.amount + row * edge;
+  uint8_t* out = lazy.stamp.amount + row * lazy.stamp.stride;
   for (int32_t i = 0; i < edge; ++i) out[i] = lazy.weight[texels[lazy.column[i]]];
+  std::memset(out + edge, 0, lazy.stamp.stride - edge);
   lazy.rowBuilt[row] = 1;
 }
 
@@ -107,12 +118,19 @@ void BuildRow(LazyStamp& lazy, int32_t row) {
 
 bool StampFits(int32_t size) { return size / 2 * 2 <= kStampMaxEdge; }
 
-int32_t StampBytes(int32_t size) { return size < 2 ? 0 : (size / 2 * 2) * (size / 2 * 2); }
+namespace {
+int32_t StampStride(int32_t edge, bool padded) { return padded ? (edge + 15) & ~15 : edge; }
+}  // namespace
+
+int32_t StampBytes(int32_t size, bool padded) {
+  const int32_t edge = size < 2 ? 0 : size / 2 * 2;
+  return edge * StampStride(edge, padded);
+}
 
 void PrepareLazyStamp(LazyStamp& lazy, uint8_t* storage, int32_t size, uint8_t intensity,
-                      const uint8_t* map) {
+                      const uint8_t* map, bool padded) {
   SpriteStamp& stamp = lazy.stamp;
-  stamp.half = stamp.edge = 0;
+  stamp.half = stamp.edge = stamp.stride = 0;
   stamp.amount = storage;
   if (size < 2 || intensity == 0 || !StampFits(size)) return;
   const int32_t half = size / 2;
@@ -123,17 +141,18 @@ void PrepareLazyStamp(LazyStamp& lazy, uint8_t* storage, int32_t size, uint8_t i
   std::memset(lazy.rowBuilt, 0, sizeof lazy.rowBuilt);
   stamp.half = half;
   stamp.edge = 2 * half;
+  stamp.stride = StampStride(stamp.edge, padded);
 }
 
 const uint8_t* LazyStampRow(LazyStamp& lazy, int32_t row) {
   if (!lazy.rowBuilt[row]) BuildRow(lazy, row);
-  return lazy.stamp.amount + row * lazy.stamp.edge;
+  return lazy.stamp.amount + row * lazy.stamp.stride;
 }
 
 void BuildSpriteStamp(SpriteStamp& stamp, uint8_t* storage, int32_t size, uint8_t intensity,
-                      const uint8_t* map) {
+                      const uint8_t* map, bool padded) {
   static LazyStamp builder;  // working tables only; the rows go to `storage`
-  PrepareLazyStamp(builder, storage, size, intensity, map);
+  PrepareLazyStamp(builder, storage, size, intensity, map, padded);
   for (int32_t row = 0; row < builder.stamp.edge; ++row) BuildRow(builder, row);
   stamp = builder.stamp;
 }

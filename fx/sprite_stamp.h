@@ -6,22 +6,24 @@
 
 constexpr int kStampMaxEdge = 464;  // largest square edge: size 465 (or 464)
 
-// A stamp over caller-owned storage of StampBytes(size) bytes.
+// A stamp over caller-owned storage of StampBytes(size, padded) bytes.
 struct SpriteStamp {
   int32_t half;     // size / 2; 0 when the stamp draws nothing
   int32_t edge;     // 2 * half
-  uint8_t* amount;  // (texel * intensity) >> 8, `edge` rows of `edge` bytes
+  int32_t stride;   // bytes per row: edge, or edge rounded up to 16 with zero amounts after
+  uint8_t* amount;  // (texel * intensity) >> 8, `edge` rows of `stride` bytes
 };
 
-// Bytes of storage a stamp of `size` needs; 0 for sizes that draw nothing.
-int32_t StampBytes(int32_t size);
+// Bytes of storage a stamp of `size` needs; 0 for sizes that draw nothing. Padded rows let
+// every row be drawn in whole 16-byte steps.
+int32_t StampBytes(int32_t size, bool padded);
 // Whether `size` is within the largest stamp; larger sprites must be drawn with
 // DrawSpriteAdd/Sub instead.
 bool StampFits(int32_t size);
 // Builds the stamp for `map` at `size` and `intensity` into `storage` (at least
-// StampBytes(size) bytes, which must not exceed kStampMaxEdge squared).
+// StampBytes(size, padded) bytes, which must not exceed kStampMaxEdge squared).
 void BuildSpriteStamp(SpriteStamp& stamp, uint8_t* storage, int32_t size, uint8_t intensity,
-                      const uint8_t* map);
+                      const uint8_t* map, bool padded);
 
 // Adds or subtracts the stamp centred at (x, y) into a 640 x 280 target, clipped.
 void StampAdd(const SpriteStamp& stamp, int32_t x, int32_t y, uint8_t* target);
@@ -38,7 +40,7 @@ struct LazyStamp {
   uint8_t rowBuilt[kStampMaxEdge];
 };
 void PrepareLazyStamp(LazyStamp& lazy, uint8_t* storage, int32_t size, uint8_t intensity,
-                      const uint8_t* map);
+                      const uint8_t* map, bool padded);
 // Row `row` (0..edge-1) of the stamp, built if it was not yet.
 const uint8_t* LazyStampRow(LazyStamp& lazy, int32_t row);
 
