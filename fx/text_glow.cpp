@@ -25,7 +25,7 @@ void StampStrip(int32_t radius, int32_t row, const uint8_t* strip, uint8_t* targ
   for (int32_t j = 0; j < kTextStripRows; ++j) {
     const uint8_t* line = strip + j * kCanvasWidth;
     if (radius >= 1) {
-      BlurLine(radius, line, blurred, kCanvasWidth, 1);
+      BlurLine(radius, line, blurred);
       line = blurred;
     }
     const int32_t base = (row + j) * kCanvasWidth;

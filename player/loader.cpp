@@ -101,6 +101,7 @@ void buildWaveTables(int8_t tables[4][256]) {
 bool loadModule(PlayerState& p, uint8_t* image, size_t size) {
     std::memset(static_cast<void*>(&p), 0, sizeof p);
     p.playing.store(0, std::memory_order_relaxed);
+    p.publishedPosition.store(0, std::memory_order_relaxed);
     if (image == nullptr || size < kHeaderSize || size > 0x7FFFFFFFu) return false;
     auto* h = reinterpret_cast<MxmHeader*>(image);
     if (!usableHeader(*h)) return false;
@@ -124,6 +125,7 @@ void startSong(PlayerState& p, uint32_t order) {
     p.speed = p.header.initialSpeed;
     p.tickCounter = static_cast<uint8_t>(p.speed - 1);
     p.tempo = p.header.initialTempo;
+    publishPosition(p);
     p.playing.store(1, std::memory_order_release);
 }
 

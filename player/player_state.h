@@ -32,6 +32,7 @@ struct ChannelState {
     // Read by the mixer.
     uint8_t active;
     const void* sampleData;
+    uint32_t readableValues;         // sample values from sampleData to the image end
     uint32_t end;                    // boundary in the current direction
     uint32_t otherBoundary;          // swapped with end at each turn of a ping-pong loop
     uint8_t type;                    // sample type; kSampleBackwards = playing backwards
@@ -140,4 +141,6 @@ struct PlayerState {
     uint32_t rightGain;
     // Written by the main thread only: release on start, acquire at each render request.
     std::atomic<uint8_t> playing;
+    // order << 32 | row, stored whenever a row is read, for progress displays on any thread.
+    std::atomic<uint64_t> publishedPosition;
 };

@@ -5,6 +5,7 @@
 
 #include "player/commands.h"
 #include "player/envelopes.h"
+#include "player/loader.h"
 #include "player/pitch.h"
 
 namespace {
@@ -88,6 +89,7 @@ void readRow(PlayerState& p) {
         p.pendingRow = 0;
     }
     if (p.pendingOrder != kNoPendingOrder) enterPendingOrder(p);
+    publishPosition(p);
     for (uint32_t c = 0; c < p.header.channelCount; ++c) {
         ChannelState& ch = p.channels[c];
         p.cellNote = p.cellInstrument = p.cellVolume = p.cellEffect = p.cellParameter = 0;
@@ -128,6 +130,7 @@ bool startNote(PlayerState& p, ChannelState& ch, uint32_t note) {
 
     ch.active = 1;
     ch.sampleData = data;
+    ch.readableValues = available;
     ch.end = end;
     ch.otherBoundary = s.loopStart < end ? s.loopStart : end;
     ch.type = type;

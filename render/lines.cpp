@@ -62,7 +62,6 @@ void DrawLineAA(uint8_t* target, float x0, float y0, float x1, float y1) {
   const int32_t minorDiff = yMajor ? X1 - X0 : Y1 - Y0;
   const int32_t majorDiff = yMajor ? Y1 - Y0 : X1 - X0;
   const int32_t minorUnit = yMajor ? 1 : kCanvasWidth;
-  const int32_t minorMove = minorDiff < 0 ? -minorUnit : minorUnit;
   const int32_t majorUnit = yMajor ? kCanvasWidth : 1;
   const int32_t majorMove = majorDiff < 0 ? -majorUnit : majorUnit;
   const int32_t second = yMajor ? 1 : kCanvasWidth;
@@ -74,10 +73,10 @@ void DrawLineAA(uint8_t* target, float x0, float y0, float x1, float y1) {
     const int32_t f = ((m_16_16 >> 8) & 255) >> 1;
     *pixel = SaturatingAdd::Apply(*pixel, 127 - f);
     pixel[second] = SaturatingAdd::Apply(pixel[second], f);
+    // |step| <= 1.0, so the integer part moves by 0 or 1 in the direction of minorDiff.
     const int32_t before = m_16_16 >> kFracBits;
     m_16_16 += step_16_16;
-    if ((m_16_16 >> kFracBits) != before) pixel += minorMove;
-    pixel += majorMove;
+    pixel += ((m_16_16 >> kFracBits) - before) * minorUnit + majorMove;
   }
 }
 

@@ -3,7 +3,9 @@
 #include "render/mesh_build.h"
 
 #include <cmath>
+#include <initializer_list>
 
+#include "render/fixed_math.h"
 #include "render/startup_memory.h"
 
 namespace {
@@ -37,19 +39,21 @@ void ClearMesh(Mesh& mesh) {
 void AllocMeshArrays(Mesh& mesh) {
   const int32_t v = mesh.vertexCount > 0 ? mesh.vertexCount : 0;
   const int32_t f = mesh.faceCount > 0 ? mesh.faceCount : 0;
-  bool ok = true;
+  bool ok = v <= kMaxMeshVertices && f <= kMaxMeshFaces;
   Mesh m{};
-  m.vertexCount = v;
-  m.faceCount = f;
-  m.vertexNormals = AllocArray<Vec3>(v, ok);
-  m.rotatedNormals = AllocArray<Vec3>(v, ok);
-  m.faceNormals = AllocArray<Vec3>(f, ok);
-  m.vertices = AllocArray<Vec3>(v, ok);
-  m.faces = AllocArray<MeshFace>(f, ok);
-  m.cameraVertices = AllocArray<Vec3>(v, ok);
-  m.screenPoints = AllocArray<ScreenPoint>(v, ok);
-  m.faceOrder = AllocArray<FaceOrderEntry>(f, ok);
-  if (!ok) m = Mesh{};  // no memory: an empty mesh rather than arrays that are not there
+  if (ok) {
+    m.vertexCount = v;
+    m.faceCount = f;
+    m.vertexNormals = AllocArray<Vec3>(v, ok);
+    m.rotatedNormals = AllocArray<Vec3>(v, ok);
+    m.faceNormals = AllocArray<Vec3>(f, ok);
+    m.vertices = AllocArray<Vec3>(v, ok);
+    m.faces = AllocArray<MeshFace>(f, ok);
+    m.cameraVertices = AllocArray<Vec3>(v, ok);
+    m.screenPoints = AllocArray<ScreenPoint>(v, ok);
+    m.faceOrder = AllocArray<FaceOrderEntry>(f, ok);
+  }
+  if (!ok) m = Mesh{};  // an empty mesh rather than arrays that are not there
   ResetPose(m);
   mesh = m;
 }
@@ -122,9 +126,7 @@ void ComputeMeshNormals(Mesh& mesh) {
                     (ux * wy - uy * wx) / 32.0f};
     // The squares are rounded to integers and summed; a 64-bit sum keeps large faces from
     // wrapping (the result equals the 32-bit sum wherever that one does not overflow).
-    const int64_t sum = static_cast<int64_t>(std::nearbyint(n.x * n.x)) +
-                        static_cast<int64_t>(std::nearbyint(n.y * n.y)) +
-                        static_cast<int64_t>(std::nearbyint(n.z * n.z));
+    const int64_t sum = RoundToInt64(n.x * n.x) + RoundToInt64(n.y * n.y) + RoundToInt64(n.z * n.z);
     const float length = std::sqrt(static_cast<float>(sum));
     Vec3 normal = {0.0f, 0.0f, 0.0f};
     if (length != 0.0f)
@@ -132,12 +134,10 @@ void ComputeMeshNormals(Mesh& mesh) {
     mesh.faceNormals[f] = normal;
 
     // Summing each face into its corners in face order adds every vertex's faces in
-    // increasing face order; a face naming a vertex twice counts once.
+    // increasing face order. A face naming a vertex twice has two equal corners and so a
+    // zero normal: counting it once or twice gives the same sum.
     Vec3* vn = mesh.vertexNormals;
-    const int32_t corners[3] = {face.a, face.b, face.c};
-    for (int k = 0; k < 3; ++k) {
-      const int32_t i = corners[k];
-      if ((k >= 1 && i == corners[0]) || (k == 2 && i == corners[1])) continue;
+    for (const int32_t i : {face.a, face.b, face.c}) {
       vn[i].x += normal.x;
       vn[i].y += normal.y;
       vn[i].z += normal.z;

@@ -7,6 +7,10 @@
 
 #include "render/mesh.h"
 
+// The most vertices or faces a mesh may have: the compact record's 16-bit counts.
+constexpr int32_t kMaxMeshVertices = 32767;
+constexpr int32_t kMaxMeshFaces = 32767;
+
 constexpr int32_t kGridColumns = 32;
 constexpr int32_t kGridRows = 32;
 constexpr int32_t kGridSpacing = 400;
@@ -15,6 +19,7 @@ constexpr int32_t kGridFaceCount = 2 * (kGridColumns - 1) * (kGridRows - 1);    
 
 // Allocates the eight arrays for the counts already set in `mesh` (negative counts are
 // taken as 0), zero-filled; sets the pose to 0 and spriteDivisor and spriteBase to 64.
+// Counts above the maxima, or no memory, leave the mesh empty.
 void AllocMeshArrays(Mesh& mesh);
 
 // Bytes of a compact record with v vertices and f faces: 4 + 6v + 6f.

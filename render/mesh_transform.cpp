@@ -68,6 +68,7 @@ void ProjectMesh(Mesh& mesh, float focal) {
 }
 
 void SortFacesByDepth(Mesh& mesh, int32_t lo, int32_t hi) {
+  if (lo < 0 || hi >= mesh.faceCount) return;
   FaceOrderEntry* order = mesh.faceOrder;
   // key(k): the depth of the face named by entry k.
   auto key = [order](int32_t k) { return order[order[k].face].depth; };

@@ -36,8 +36,8 @@ void DrawSprite(int32_t x, int32_t y, int32_t size, uint8_t intensity, const uin
     int32_t u_16_16 = u0_16_16;
     uint8_t* dst = row;
     for (int32_t n = width; n > 0; --n, ++dst, u_16_16 += step_16_16) {
-      const int32_t t = mapRow[u_16_16 >> 16];
-      if (t > 0) *dst = Blend::Apply(*dst, (t * intensity) >> 8);
+      // A zero texel adds or subtracts 0, so it needs no test of its own.
+      *dst = Blend::Apply(*dst, (mapRow[u_16_16 >> 16] * intensity) >> 8);
     }
   }
 }

@@ -50,6 +50,7 @@ bool synthBlockCount(const uint8_t* stream, size_t streamSize, uint32_t& blocks)
 // Runs the whole synthesis of the stream (`streamSize` bytes) and copies its output, after
 // the first 480 values, to `image` at offset 30,439. Nothing but those bytes is written, and
 // nothing at all unless the result is ok (the image then keeps its silent samples).
+// The temporary buffer comes from the page allocator and goes back before the return.
 // `consumed`, when given, receives the stream bytes read on success.
 SynthResult synthGenerate(const uint8_t* stream, size_t streamSize, uint8_t* image,
                           size_t imageSize, size_t* consumed = nullptr);

@@ -1,9 +1,10 @@
 // The parameter stream: group record decoding and the start-up run that fills the image.
 #include "synth/synth.h"
 
-#include <cmath>
-#include <cstdlib>
 #include <cstring>
+
+#include "platform/memory.h"
+#include "render/fixed_math.h"
 
 namespace {
 
@@ -31,11 +32,9 @@ BandClass ClassOf(bool m1, bool m2, bool m3) {
 
 }  // namespace
 
-// Limiting first keeps the conversion defined; both bounds are integers, so the result is
-// the same as rounding first.
 int8_t synthSampleOf(float h) {
-  const float limited = !(h > -128.0f) ? -128.0f : (h > 127.0f ? 127.0f : h);  // NaN too
-  return static_cast<int8_t>(std::nearbyint(limited));
+  const int32_t v = RoundToInt(h);
+  return static_cast<int8_t>(v < -128 ? -128 : (v > 127 ? 127 : v));
 }
 
 size_t synthReadGroup(SynthState& state, const uint8_t* stream, size_t available, int g) {
@@ -89,8 +88,8 @@ SynthResult synthGenerate(const uint8_t* stream, size_t streamSize, uint8_t* ima
   if (imageSize < kSynthImageOffset || imageSize - kSynthImageOffset < outSize)
     return SynthResult::imageTooSmall;
 
-  const size_t bufferSize = size_t(blocks) * kSynthBands;
-  auto* buffer = static_cast<int8_t*>(std::malloc(bufferSize ? bufferSize : 1));
+  const size_t bufferSize = size_t(blocks) * kSynthBands + 1;  // never an empty request
+  auto* buffer = static_cast<int8_t*>(AllocatePages(bufferSize));
   if (!buffer) return SynthResult::noMemory;
 
   SynthState& s = gSynth;
@@ -102,7 +101,7 @@ SynthResult synthGenerate(const uint8_t* stream, size_t streamSize, uint8_t* ima
       const int g = int(blocks - b < uint32_t(kSynthGroupBlocks) ? blocks - b : kSynthGroupBlocks);
       const size_t used = synthReadGroup(s, stream + pos, streamSize - pos, g);
       if (used == 0) {
-        std::free(buffer);
+        FreePages(buffer, bufferSize);
         return SynthResult::streamTooShort;
       }
       pos += used;
@@ -114,7 +113,7 @@ SynthResult synthGenerate(const uint8_t* stream, size_t streamSize, uint8_t* ima
     std::memset(s.history, 0, kSynthBands * sizeof(float));
   }
   if (outSize) std::memcpy(image + kSynthImageOffset, buffer + kSynthDiscarded, outSize);
-  std::free(buffer);
+  FreePages(buffer, bufferSize);
   if (consumed) *consumed = pos;
   return SynthResult::ok;
 }

@@ -63,7 +63,7 @@ TEST(TextGlow, BlurredPathUsesTheWindowRuleWithoutThreshold) {
   GlowTextLight(10, 0, s.strip.data(), s.canvas.data());
   for (int c = 0; c < kCanvasWidth; ++c) EXPECT_EQ(s.At(c, 3), c >= 90 && c <= 109 ? 129 : 128) << c;
   uint8_t w[kCanvasWidth];
-  BlurLine(10, s.strip.data() + 10 * kCanvasWidth, w, kCanvasWidth, 1);
+  BlurLine(10, s.strip.data() + 10 * kCanvasWidth, w);
   for (int c = 0; c < kCanvasWidth; ++c) {
     ASSERT_EQ(s.At(c, 10), std::min(255, 128 + w[c])) << c;
     if (c < 638) {

@@ -7,6 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "data/embedded_data.h"
+#include "fx/pcx.h"
+
 namespace {
 
 constexpr char kCharset[] = "abcdefghijklmnopqrstuvwxyz0123456789.,!?() -\xEF'\r\n";
@@ -48,8 +51,8 @@ std::vector<uint8_t> Draw(const char* text, int intensity, uint8_t fill = 0, int
   return target;
 }
 
-TEST(Font, FindsTheStoredSheetsGlyphs) {
-  InitFont(StoredLayoutSheet(FullCoverage).data(), kCharset, 50);
+// The glyph table InitFont must build from a sheet with the stored layout.
+void ExpectStoredLayoutGlyphs() {
   ASSERT_EQ(Font.markerCount, 49);
   ASSERT_EQ(Font.glyphCount, 46);
   int g = 0;
@@ -60,6 +63,20 @@ TEST(Font, FindsTheStoredSheetsGlyphs) {
       EXPECT_EQ(Font.charset[g], static_cast<uint8_t>(kCharset[g])) << g;
     }
   EXPECT_EQ(Font.charset[46], 0);
+}
+
+TEST(Font, FindsTheGlyphsOfASheetWithTheStoredLayout) {
+  InitFont(StoredLayoutSheet(FullCoverage).data(), kCharset, 50);
+  ExpectStoredLayoutGlyphs();
+}
+
+TEST(Font, FindsTheGlyphsOfTheBuiltInSheet) {
+  const EmbeddedFile* file = FindEmbeddedFile("font.pcx");
+  ASSERT_NE(file, nullptr);
+  std::vector<uint8_t> sheet(kFontSheetBytes, 0), palette(768);
+  DecodePcx(file->bytes, file->size, sheet.data(), palette.data(), kFontSheetBytes);
+  InitFont(sheet.data(), kCharset, 50);
+  ExpectStoredLayoutGlyphs();
 }
 
 TEST(Font, GapsAtOrAboveTheThresholdMakeNoGlyph) {
@@ -137,6 +154,7 @@ TEST(Font, IntensityIsClampedAndBlendsSaturate) {
 TEST(Font, StopsAtACharacterWithoutGlyphButSkipsAFirstOne) {
   InitFont(StoredLayoutSheet(CoverageByGlyph).data(), kCharset, 50);
   EXPECT_EQ(Draw("abXc", 256), Draw("ab", 256));
+  EXPECT_EQ(Draw("aXb", 256), Draw("a", 256));
   EXPECT_EQ(Draw("Xab", 256), Draw("ab", 256));
   EXPECT_EQ(Draw("X", 256), Draw("", 256));
   // The quotation glyph (byte 0xEF, width 14) and the apostrophe (width 7) are glyphs 44

@@ -38,6 +38,23 @@ TEST(LineAA, StepsSpreadEachPixelOverTwoNeighbours) {
   }
 }
 
+TEST(LineAA, RisingLineStepsUpwardsFromTruncatedSteps) {
+  // (10, 13) to (20, 10): the minor step -3 * 65536 / 10 truncates to -19660; the current
+  // pixel moves up a row whenever the integer part drops. {x, y, add}, the pixel below
+  // receiving 127 - add.
+  const int steps[][3] = {{10, 13, 127}, {11, 12, 38}, {12, 12, 76},  {13, 12, 115},
+                          {14, 11, 25},  {15, 11, 63}, {16, 11, 102}, {17, 10, 12},
+                          {18, 10, 51},  {19, 10, 89}};
+  GuardedCanvas canvas;
+  DrawLineAA(canvas.data(), 10, 13, 20, 10);
+  std::vector<uint8_t> expected(kCanvasBytes, 0);
+  for (const auto& s : steps) {
+    expected[s[1] * kCanvasWidth + s[0]] = static_cast<uint8_t>(s[2]);
+    expected[(s[1] + 1) * kCanvasWidth + s[0]] = static_cast<uint8_t>(127 - s[2]);
+  }
+  EXPECT_EQ(canvas.Pixels(), expected);
+}
+
 TEST(LineAA, HorizontalLineAndSaturation) {
   GuardedCanvas canvas(200);
   canvas.at(3, 8) = 0;

@@ -12,10 +12,6 @@
 
 #include "content_io.h"
 
-const char* const kScriptFontPath = "/usr/share/fonts/opentype/urw-base35/Z003-MediumItalic.otf";
-const char* const kRomanFontPath = "/usr/share/fonts/opentype/urw-base35/P052-Bold.otf";
-const char* const kItalicFontPath = "/usr/share/fonts/opentype/urw-base35/P052-Italic.otf";
-
 namespace {
 
 FT_Library Library() {
@@ -121,7 +117,7 @@ Coverage RenderLine(const TypeStyle& style, const std::u32string& text) {
 
 bool TypeFontsInstalled() {
   struct stat st;
-  for (const char* p : {kScriptFontPath, kRomanFontPath, kItalicFontPath})
+  for (const char* p : kFontFiles)
     if (stat(p, &st) != 0) return false;
   return true;
 }

@@ -5,10 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "font_files.h"
+
 // Font files the pictures are set in.
-extern const char* const kScriptFontPath;   // URW Z003 Medium Italic, a chancery script
-extern const char* const kRomanFontPath;    // URW P052 Bold, a Palatino-style roman
-extern const char* const kItalicFontPath;   // URW P052 Italic
+inline constexpr const char* kScriptFontPath = kScriptFontFile;  // URW Z003, a chancery script
+inline constexpr const char* kRomanFontPath = kRomanFontFile;    // URW P052 Bold, a Palatino-style roman
+inline constexpr const char* kItalicFontPath = kItalicFontFile;  // URW P052 Italic
 
 // An 8-bit coverage image; (left, top) is its top-left corner relative to the pen origin
 // on the baseline, y growing downwards.

@@ -5,6 +5,7 @@
 // re-chosen, sweep after sweep, against the residual that all other codes leave.
 #include "tools/gen-samples/encoder.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -196,6 +197,126 @@ struct Encoder {
     return changed;
   }
 
+  std::vector<double> gram;  // weighted energy of each value's response [block][band]
+
+  void Gram() {
+    gram.assign(size_t(blocks) * kSynthBands, 0.0);
+    for (int b = 0; b < blocks; ++b)
+      for (int k = 0; k < kSynthBands; ++k) {
+        const float* r = Response(k);
+        const float* ws = &w[size_t(b) * kSynthBands];
+        double gg = 0;
+        for (int t = 0; t < Span(b); ++t) gg += ws[t] * double(r[t]) * r[t];
+        gram[size_t(b) * kSynthBands + k] = gg;
+      }
+  }
+
+  // Correlation of a value's response with the residual that leaves that value out.
+  double Correlation(int b, int k) const {
+    const float* r = Response(k);
+    const double* res = &residual[size_t(b) * kSynthBands];
+    const float* ws = &w[size_t(b) * kSynthBands];
+    double gr = 0;
+    for (int t = 0; t < Span(b); ++t) gr += ws[t] * double(r[t]) * res[t];
+    const int c = ClassOfBlock(b, k);
+    const double now = c ? Level(c, code[size_t(b) * kSynthBands + k]) : 0.0;
+    return gr + now * gram[size_t(b) * kSynthBands + k];
+  }
+
+  // Best level of a class against correlation cr and energy gg, and the error it removes.
+  static int BestCode(int c, double cr, double gg, double& reduction) {
+    const int half = 1 << (kClasses[c].bits - 1);
+    int best = -half;
+    reduction = -1e300;
+    for (int q = -half; q < half; ++q) {
+      const double l = Level(c, q), r = 2 * l * cr - l * l * gg;
+      if (r > reduction) reduction = r, best = q;
+    }
+    return best;
+  }
+
+  struct SlotOptions {
+    double reduction[3];  // error removed by the slot at 0, 1 and 2 units
+    int cls[3];
+  };
+
+  SlotOptions Options(int group, int band, std::vector<double>& cr) const {
+    SlotOptions o{{0, -1e300, -1e300}, {0, 0, 0}};
+    for (int j = 0; j < kSynthGroupBlocks; ++j) cr[j] = Correlation(group * kSynthGroupBlocks + j, band);
+    for (int c = 1; c < 7; ++c) {
+      double total = 0, r;
+      for (int j = 0; j < kSynthGroupBlocks; ++j) {
+        BestCode(c, cr[j], gram[size_t(group * kSynthGroupBlocks + j) * kSynthBands + band], r);
+        total += r;
+      }
+      const int u = kClasses[c].bits / 2;
+      if (total > o.reduction[u]) o.reduction[u] = total, o.cls[u] = c;
+    }
+    return o;
+  }
+
+  // Gives a slot a class, each of its codes the best one against the residual.
+  void SetSlot(int group, int band, int c, const std::vector<double>& cr) {
+    for (int j = 0; j < kSynthGroupBlocks; ++j) {
+      const int b = group * kSynthGroupBlocks + j;
+      const int old = ClassOfBlock(b, band);
+      int& q = code[size_t(b) * kSynthBands + band];
+      const float before = old ? Level(old, q) : 0.0f;
+      double r;
+      q = c ? BestCode(c, cr[j], gram[size_t(b) * kSynthBands + band], r) : 0;
+      const float after = c ? Level(c, q) : 0.0f;
+      if (after != before) AddResponse(b, band, -(after - before));
+    }
+    cls[group * kSynthBands + band] = c;
+  }
+
+  int UnitsOf(int c) const { return kClasses[c].bits / 2; }
+
+  // Moves units from the slots that need them least to those that gain most, one unit at a
+  // time, while a move lowers the error. Returns the number of moves made.
+  int Exchange() {
+    const int slots = groups * kSynthBands;
+    std::vector<SlotOptions> opt(slots);
+    std::vector<double> cr(kSynthGroupBlocks);
+    for (int s = 0; s < slots; ++s) opt[s] = Options(s / kSynthBands, s % kSynthBands, cr);
+    struct Move {
+      double value;
+      int slot;
+    };
+    std::vector<Move> ups, downs;
+    for (int s = 0; s < slots; ++s) {
+      const int u = UnitsOf(cls[s]);
+      if (u < 2) ups.push_back({opt[s].reduction[u + 1] - opt[s].reduction[u], s});
+      if (u > 0) downs.push_back({opt[s].reduction[u] - opt[s].reduction[u - 1], s});
+    }
+    std::sort(ups.begin(), ups.end(), [](const Move& a, const Move& b) { return a.value > b.value || (a.value == b.value && a.slot < b.slot); });
+    std::sort(downs.begin(), downs.end(), [](const Move& a, const Move& b) { return a.value < b.value || (a.value == b.value && a.slot < b.slot); });
+    std::vector<char> used(slots, 0);
+    std::vector<int> target(slots, -1);
+    int moves = 0;
+    size_t d = 0;
+    for (const Move& up : ups) {
+      while (d < downs.size() && used[downs[d].slot]) ++d;
+      if (d == downs.size() || up.value <= downs[d].value * 1.02 + 1e-9) break;
+      if (used[up.slot]) continue;
+      const Move& down = downs[d];
+      if (down.slot == up.slot) continue;
+      used[up.slot] = used[down.slot] = 1;
+      target[up.slot] = opt[up.slot].cls[UnitsOf(cls[up.slot]) + 1];
+      target[down.slot] = opt[down.slot].cls[UnitsOf(cls[down.slot]) - 1];
+      ++moves;
+      if (moves >= 48) break;  // a few at a time: neighbouring slots interact
+    }
+    for (int s = 0; s < slots; ++s) {
+      // Unmoved slots take their best class at the same cost.
+      const int c = target[s] >= 0 ? target[s] : opt[s].cls[UnitsOf(cls[s])];
+      if (c == cls[s] && target[s] < 0) continue;
+      for (int j = 0; j < kSynthGroupBlocks; ++j) cr[j] = Correlation((s / kSynthBands) * kSynthGroupBlocks + j, s % kSynthBands);
+      SetSlot(s / kSynthBands, s % kSynthBands, c, cr);
+    }
+    return moves;
+  }
+
   std::vector<uint8_t> Pack() const {
     std::vector<uint8_t> out;
     auto put32 = [&](uint32_t v) {
@@ -232,10 +353,16 @@ std::vector<uint8_t> EncodeSubbands(const std::vector<float>& target,
                                     const std::vector<float>& weight, uint32_t blocks,
                                     size_t codeBytes) {
   Encoder e{target, weight, int(blocks), int(blocks / kSynthGroupBlocks), int(blocks) * kSynthBands,
-            BandResponses(), {}, {}, {}, {}};
+            BandResponses(), {}, {}, {}, {}, {}};
   e.Analyse();
   e.Allocate(int(codeBytes / 4));
   e.Quantise();
+  e.Gram();
+  for (int round = 0; round < 60; ++round) {
+    for (int pass = 0; pass < 4 && e.Sweep() > 0; ++pass) {
+    }
+    if (e.Exchange() == 0) break;
+  }
   for (int pass = 0; pass < 40 && e.Sweep() > 0; ++pass) {
   }
   return e.Pack();

@@ -165,7 +165,7 @@ std::vector<float> DesignInstrument(int i) {
     case 2: return Kick(n);
     case 3: return Bell(n);
     case 4: return Hat(n, 0.05, 0x0A11CEu);
-    case 5: return Hat(n, 0.013, 0x5EEDu);
+    case 5: return Hat(n, 0.009, 0x5EEDu);
     case 6: return Clap(n);
     case 7: return SingleCycle(n, {1.0, 0.3, 0.33, 0.15, 0.2, 0.08, 0.12, 0.04, 0.07}, 40);
     default: return SingleCycle(n, {1.0, 0.25, 0.4, 0.05, 0.12}, 40);

@@ -1,0 +1,39 @@
+// The module player, the show's one source of music: init, start, stop and shutdown of the
+// sound stream, and the same mixing offline (capture, bench) without a thread.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "player/loader.h"
+#include "player/mixer.h"
+#include "player/player_state.h"
+
+constexpr int32_t kPlayerInitOk = -1;   // all bits set
+constexpr int16_t kPcmLimit = 32500;    // output samples are clipped to +-kPcmLimit
+// Frames between a frame's mixing and its being heard: one stream ring.
+constexpr uint32_t kPlayerLatencyFrames = 16384;
+
+// Opens the sound device, loads the module in place (image of imageBytes bytes, kept
+// allocated and writable by the caller until playerShutdown) and streams silence from a
+// thread. kPlayerInitOk on success; 0 on failure, with everything released. A module that
+// fails the magic test still gives kPlayerInitOk and stays silent. Main thread.
+int32_t playerInit(uint8_t* image, size_t imageBytes);
+// Starts the song at an order; nothing while playing or when no module is loaded.
+void playerStart(uint32_t order);
+// Stops the song (the stream goes on with silence); returns once no mixing of the song
+// is under way. Nothing while stopped.
+void playerStop();
+// Ends the streaming thread (waiting at most 1,000 ms) and releases the sound objects;
+// a second call releases nothing.
+void playerShutdown();
+// The song position of the streaming player, readable from any thread.
+SongPosition playerPosition();
+// Stream passes the thread has completed (each a 20 ms wake-up), for tests and diagnostics.
+uint32_t playerStreamPasses();
+
+// Offline: a PlayerState of the caller's own (it is large; keep it static or on the heap),
+// loadModule, startSong, then renderFrames in requests of any size and convertToPcm. The
+// samples equal those the streaming thread writes for the same song.
+int16_t clipSample(int32_t sum);
+void convertToPcm(const int32_t* mix, int16_t* out, size_t values);
