@@ -29,8 +29,9 @@ TEST(SceneSpriteStamp, MatchesTheSpriteCallsOnRandomPlacements) {
     const bool add = rng() % 2;
     SCOPED_TRACE(testing::Message() << "size " << size << " at " << x << "," << y << (add ? " add" : " sub"));
     ASSERT_TRUE(StampFits(size));
-    ASSERT_LE(StampBytes(size), kStampMaxEdge * kStampMaxEdge);
-    BuildSpriteStamp(stamp, storage, size, intensity, map);
+    const bool padded = rng() % 2;
+    ASSERT_LE(StampBytes(size, padded), kStampMaxEdge * kStampMaxEdge);
+    BuildSpriteStamp(stamp, storage, size, intensity, map, padded);
     std::vector<uint8_t> stamped = background, drawn = background;
     (add ? StampAdd : StampSub)(stamp, x, y, stamped.data());
     (add ? DrawSpriteAdd : DrawSpriteSub)(x, y, size, intensity, map, drawn.data());
