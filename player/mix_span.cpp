@@ -137,20 +137,17 @@ const bool kHasAvx2 = __builtin_cpu_supports("avx2");
 
 #endif
 
+template <bool Wide>
+void mixSpanOf(MixSpan& s) {
+#ifdef DEMO_MIX_AVX2
+    if (kHasAvx2) return mixAvx2<Wide>(s);
+#endif
+    using Value = std::conditional_t<Wide, int16_t, int8_t>;
+    mixScalar(s.out, static_cast<const Value*>(s.data), s.pos_32_32, s.increment_32_32, s.frames, s.leftGain,
+              s.rightGain);
+}
+
 }  // namespace
 
-void mixSpan8(MixSpan& s) {
-#ifdef DEMO_MIX_AVX2
-    if (kHasAvx2) return mixAvx2<false>(s);
-#endif
-    mixScalar(s.out, static_cast<const int8_t*>(s.data), s.pos_32_32, s.increment_32_32, s.frames, s.leftGain,
-              s.rightGain);
-}
-
-void mixSpan16(MixSpan& s) {
-#ifdef DEMO_MIX_AVX2
-    if (kHasAvx2) return mixAvx2<true>(s);
-#endif
-    mixScalar(s.out, static_cast<const int16_t*>(s.data), s.pos_32_32, s.increment_32_32, s.frames, s.leftGain,
-              s.rightGain);
-}
+void mixSpan8(MixSpan& s) { mixSpanOf<false>(s); }
+void mixSpan16(MixSpan& s) { mixSpanOf<true>(s); }
