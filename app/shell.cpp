@@ -9,7 +9,10 @@
 #include "display/frame.h"
 #include "platform/memory.h"
 #include "platform/window.h"
+#include "player/player.h"
+#include "synth/synth.h"
 #include "timeline/clock.h"
+#include "timeline/timeline.h"
 
 ShellState Shell;
 
@@ -20,20 +23,26 @@ void CopyStoredModule(uint8_t* image) {
   if (module && module->size <= kModuleImageBytes) std::memcpy(image, module->bytes, module->size);
 }
 
+// The synthesised samples go right behind the stored module; the result is not
+// examined (on failure the image keeps silent samples).
+void SynthesiseSamples(uint8_t* image) {
+  if (const EmbeddedFile* parameters = FindEmbeddedFile("samples.sub")) {
+    synthGenerate(parameters->bytes, parameters->size, image, kModuleImageBytes);
+  }
+}
+
 // Every step of the start-up, in order. False when the display could not be set up.
-// Steps marked "pending" are the calls of the synthesiser, the player and the scene
-// script, which take their places here as those subsystems arrive.
 bool StartUp() {
   CreateMainWindow();
   Shell.moduleImage = static_cast<uint8_t*>(AllocatePages(kModuleImageBytes));
   CopyStoredModule(Shell.moduleImage);
-  // pending: synthGenerate(stored parameter stream, Shell.moduleImage);
-  // pending: playerInit(MainWindow.handle, Shell.moduleImage);  result not examined
+  SynthesiseSamples(Shell.moduleImage);
+  playerInit(Shell.moduleImage, kModuleImageBytes);  // without sound the pictures still run
   if (InitDisplay(kScreenWidth, kScreenHeight, kStartDepth) != 0) return false;
   ShowPointer(false);
   Shell.frameImage = Display.frameImage;
-  // pending: SetUpScenes();
-  // pending: playerStart(0);
+  Shell.scenesReady = SetUpScenes();
+  playerStart(0);
   TakeTickBase();  // immediately after the music starts
   return true;
 }
@@ -43,22 +52,22 @@ void RunFrame() {
   UpdateClock();
   DemoTime = static_cast<int32_t>(static_cast<uint32_t>(DemoClock()) -
                                   static_cast<uint32_t>(kDemoTimeOffset));
-  // pending: RunTimeline(Shell.frameImage);
+  if (Shell.scenesReady) RunTimeline(Shell.frameImage);
   PresentFrame();
   PumpMessage();
 }
 
 void ShutDown() {
-  // pending: playerStop();
+  playerStop();
   ShowPointer(true);
   ReleaseDisplay();
-  // pending: playerShutdown();
+  playerShutdown();
 }
 
 // Display set-up failed: the cursor was never hidden and the music never started.
 void ShutDownAfterDisplayFailure() {
   ReleaseDisplay();
-  // pending: playerShutdown();
+  playerShutdown();
 }
 }  // namespace
 

@@ -17,7 +17,10 @@ void HeadlessReset() {
   new (&Headless) HeadlessPlatform();
 }
 
-uint32_t TickCount() { return Headless.ticks.load(std::memory_order_relaxed); }
+uint32_t TickCount() {
+  return Headless.ticks.fetch_add(Headless.ticksStep.load(std::memory_order_relaxed),
+                                  std::memory_order_relaxed);
+}
 
 void DebugOutput(const char* message) { Headless.debugMessages.emplace_back(message); }
 

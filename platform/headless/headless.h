@@ -41,6 +41,7 @@ struct HeadlessSound {
 
 struct HeadlessPlatform {
   std::atomic<uint32_t> ticks{0};          // what TickCount returns
+  std::atomic<uint32_t> ticksStep{0};      // added to `ticks` after each TickCount
   bool failWindow = false;                 // OpenPlatformWindow returns null
   bool failAllocation = false;             // AllocatePages returns null
   std::deque<WindowEvent> events;          // waiting window events, oldest first

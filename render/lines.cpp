@@ -1,0 +1,93 @@
+// Anti-aliased additive lines: clipping to the line area, the 16.16 line walker, wireframes.
+#include "render/lines.h"
+
+#include <cstdlib>
+
+#include "display/frame.h"
+#include "render/blend.h"
+#include "render/fixed_math.h"
+#include "render/mesh.h"
+#include "render/textured_mesh.h"
+
+namespace {
+
+// Moves endpoint (a, b) (a the coordinate beyond the edge) onto `edge` along the segment to
+// (oa, ob). A zero denominator means the segment lies outside; returns false then.
+bool MoveOntoEdge(int32_t& a, int32_t& b, int32_t oa, int32_t ob, int32_t edge) {
+  const double denominator = static_cast<double>(a) - oa;
+  if (denominator == 0.0) return false;
+  b = RoundToInt(b - (static_cast<double>(a) - edge) / denominator * (static_cast<double>(b) - ob));
+  a = edge;
+  return true;
+}
+
+bool InLineArea(int32_t x, int32_t y) {
+  return x >= 0 && x < kLineAreaWidth && y >= 0 && y < kLineAreaHeight;
+}
+
+}  // namespace
+
+void DrawLineClipped(int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint8_t* target) {
+  constexpr int32_t kFarX = kLineAreaWidth - 1, kFarY = kLineAreaHeight - 1;
+  if ((x0 > kFarX && x1 > kFarX) || (x0 < 0 && x1 < 0) || (y0 > kFarY && y1 > kFarY) ||
+      (y0 < 0 && y1 < 0))
+    return;
+  // Each move uses the other endpoint as it stands after the moves before it.
+  if (x0 > kFarX && !MoveOntoEdge(x0, y0, x1, y1, kFarX)) return;
+  if (x1 > kFarX && !MoveOntoEdge(x1, y1, x0, y0, kFarX)) return;
+  if (x0 < 0 && !MoveOntoEdge(x0, y0, x1, y1, 0)) return;
+  if (x1 < 0 && !MoveOntoEdge(x1, y1, x0, y0, 0)) return;
+  if (y0 > kFarY && !MoveOntoEdge(y0, x0, y1, x1, kFarY)) return;
+  if (y1 > kFarY && !MoveOntoEdge(y1, x1, y0, x0, kFarY)) return;
+  if (y0 < 0 && !MoveOntoEdge(y0, x0, y1, x1, 0)) return;
+  if (y1 < 0 && !MoveOntoEdge(y1, x1, y0, x0, 0)) return;
+  if (!InLineArea(x0, y0) || !InLineArea(x1, y1)) return;
+  DrawLineAA(target, static_cast<float>(x0), static_cast<float>(y0), static_cast<float>(x1),
+             static_cast<float>(y1));
+}
+
+void DrawLineAA(uint8_t* target, float x0, float y0, float x1, float y1) {
+  const int32_t X0 = RoundToInt(x0), Y0 = RoundToInt(y0);
+  const int32_t X1 = RoundToInt(x1), Y1 = RoundToInt(y1);
+  if (!InLineArea(X0, Y0) || !InLineArea(X1, Y1)) return;
+  const int32_t dx = std::abs(X1 - X0), dy = std::abs(Y1 - Y0);
+  const int32_t n = dx > dy ? dx : dy;
+  if (n < 2) return;
+
+  // The major axis moves one pixel per step; the minor one follows a 16.16 position m.
+  // The second pixel of a step lies one across the major axis: right of a y-major line,
+  // below an x-major one.
+  const bool yMajor = dy == n;
+  const int32_t minorStart = yMajor ? X0 : Y0;
+  const int32_t minorDiff = yMajor ? X1 - X0 : Y1 - Y0;
+  const int32_t majorDiff = yMajor ? Y1 - Y0 : X1 - X0;
+  const int32_t minorUnit = yMajor ? 1 : kCanvasWidth;
+  const int32_t majorUnit = yMajor ? kCanvasWidth : 1;
+  const int32_t majorMove = majorDiff < 0 ? -majorUnit : majorUnit;
+  const int32_t second = yMajor ? 1 : kCanvasWidth;
+  const int32_t step_16_16 = minorDiff * (1 << kFracBits) / n;
+
+  int32_t m_16_16 = minorStart << kFracBits;
+  uint8_t* pixel = target + Y0 * kCanvasWidth + X0;
+  for (int32_t i = n; i > 0; --i) {
+    const int32_t f = ((m_16_16 >> 8) & 255) >> 1;
+    *pixel = SaturatingAdd::Apply(*pixel, 127 - f);
+    pixel[second] = SaturatingAdd::Apply(pixel[second], f);
+    // |step| <= 1.0, so the integer part moves by 0 or 1 in the direction of minorDiff.
+    const int32_t before = m_16_16 >> kFracBits;
+    m_16_16 += step_16_16;
+    pixel += ((m_16_16 >> kFracBits) - before) * minorUnit + majorMove;
+  }
+}
+
+void DrawMeshWireframe(const Mesh& mesh, uint8_t* target) {
+  for (int32_t k = 0; k < mesh.faceCount; ++k) {
+    const MeshFace& face = mesh.faces[mesh.faceOrder[k].face];
+    if (!IsBeyondNearLimit(mesh, face)) continue;
+    const ScreenPoint& a = mesh.screenPoints[face.a];
+    const ScreenPoint& b = mesh.screenPoints[face.b];
+    const ScreenPoint& c = mesh.screenPoints[face.c];
+    DrawLineClipped(a.x, a.y, b.x, b.y, target);
+    DrawLineClipped(b.x, b.y, c.x, c.y, target);
+  }
+}

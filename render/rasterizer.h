@@ -1,0 +1,21 @@
+// The textured triangle filler: affine 16.16 texture mapping into a 640 x 280 8-bit
+// buffer, copying texels or adding them with saturation. Never writes outside the buffer.
+#pragma once
+#include <cstdint>
+
+// A triangle corner: pixel position and texel coordinates (only their low 8 bits select
+// the texel, so textures tile every 256 texels).
+struct TriVertex {
+  int32_t x, y, u, v;
+};
+
+// Fills the triangle a, b, c with `texture` (256 x 256). additive == 0 copies texels,
+// anything else adds them clamped at 255. Rows where the two halves meet are drawn twice.
+void DrawTexturedTriangle(int32_t xa, int32_t ya, int32_t xb, int32_t yb, int32_t xc,
+                          int32_t yc, int32_t ua, int32_t va, int32_t ub, int32_t vb,
+                          int32_t uc, int32_t vc, const uint8_t* texture, uint8_t* target,
+                          int32_t additive);
+
+// The rasteriser proper, on three corners in any order.
+void FillTexturedTriangle(TriVertex p0, TriVertex p1, TriVertex p2, const uint8_t* texture,
+                          uint8_t* target, int32_t additive);

@@ -1,0 +1,18 @@
+// Per-frame vertex animation: the point swarm on the grid mesh and the two twists. They
+// rewrite object-space vertices only; faces and normals keep their start-up values.
+#pragma once
+#include <cstdint>
+
+#include "render/mesh.h"
+
+// Places vertices 0..1023 on the swarm curve for phase `phase` (the scene passes
+// DemoTime * 0.1), all within the cube +-300. A mesh with fewer vertices gets only as
+// many as it has.
+void PlaceSwarmPoints(float phase, Mesh& mesh);
+
+// Twists about the z axis by amount * z * 1e-6 radian, reading `src` and writing `dst`
+// (which may be the same mesh). Nothing happens when the vertex counts differ.
+void TwistMeshZ(int32_t amount, const Mesh& src, Mesh& dst);
+
+// Twists about the y axis by amount * y * 1e-6 radian in the z-x plane; as TwistMeshZ.
+void TwistMeshY(int32_t amount, const Mesh& src, Mesh& dst);

@@ -1,0 +1,42 @@
+// Pre-scaled stamps give exactly the pixels of the sprite calls they stand for, clipped at
+// every edge, for every size up to the largest dot.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <vector>
+
+#include "display/frame.h"
+#include "fx/sprite_stamp.h"
+#include "render/radial_maps.h"
+#include "render/scene_assets.h"
+#include "render/sprites.h"
+
+namespace {
+
+TEST(SceneSpriteStamp, MatchesTheSpriteCallsOnRandomPlacements) {
+  BuildRadialMaps(Assets.maps);
+  static uint8_t storage[kStampMaxEdge * kStampMaxEdge];
+  SpriteStamp stamp;
+  std::mt19937 rng(7);
+  std::vector<uint8_t> background(kCanvasBytes);
+  for (uint8_t& b : background) b = static_cast<uint8_t>(rng());
+  for (int trial = 0; trial < 300; ++trial) {
+    const int32_t size = trial < 4 ? trial : static_cast<int32_t>(rng() % 466);
+    const uint8_t intensity = static_cast<uint8_t>(trial % 50 == 0 ? 0 : rng());
+    const uint8_t* map = Assets.maps[1 + rng() % 4];
+    const int32_t x = static_cast<int32_t>(rng() % 1100) - 230;
+    const int32_t y = static_cast<int32_t>(rng() % 760) - 240;
+    const bool add = rng() % 2;
+    SCOPED_TRACE(testing::Message() << "size " << size << " at " << x << "," << y << (add ? " add" : " sub"));
+    ASSERT_TRUE(StampFits(size));
+    ASSERT_LE(StampBytes(size), kStampMaxEdge * kStampMaxEdge);
+    BuildSpriteStamp(stamp, storage, size, intensity, map);
+    std::vector<uint8_t> stamped = background, drawn = background;
+    (add ? StampAdd : StampSub)(stamp, x, y, stamped.data());
+    (add ? DrawSpriteAdd : DrawSpriteSub)(x, y, size, intensity, map, drawn.data());
+    ASSERT_EQ(stamped, drawn);
+  }
+  EXPECT_FALSE(StampFits(466));
+}
+
+}  // namespace

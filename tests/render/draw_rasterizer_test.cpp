@@ -1,0 +1,184 @@
+// The textured triangle filler: the reference triangle's pixels and texels, both modes,
+// flat and one-row triangles, texel wrap, no write outside the canvas, and the clipped fast
+// loops against a plain version that visits every row and column.
+#include "render/rasterizer.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <utility>
+#include <vector>
+
+#include "draw_canvas.h"
+
+namespace {
+
+// --- The plain version: every row and every column walked, a bounds test per pixel. ---
+uint32_t U(int32_t a) { return static_cast<uint32_t>(a); }
+int32_t S(uint32_t a) { return static_cast<int32_t>(a); }
+int32_t Round(double a) {
+  const double r = std::nearbyint(a);
+  return r >= 2147483647.0 ? INT32_MAX : (r <= -2147483648.0 ? INT32_MIN : static_cast<int32_t>(r));
+}
+
+void PlainSpan(int32_t y, int32_t xl, int32_t ul, int32_t vl, int32_t xr, int32_t ur, int32_t vr,
+               const uint8_t* tex, uint8_t* target, bool add) {
+  const int32_t f = xl == xr ? 65536 : Round(65536.0 / (S(U(xr) - U(xl)) / 65536.0));
+  const uint32_t du = U(f) * U(S(U(ur) - U(ul)) >> 16), dv = U(f) * U(S(U(vr) - U(vl)) >> 16);
+  uint32_t u = U(ul), v = U(vl);
+  for (int32_t x = xl >> 16; x <= (xr >> 16); ++x, u += du, v += dv) {
+    const uint8_t t = tex[((v >> 16) & 255) * 256 + ((u >> 16) & 255)];
+    if (y < 0 || y >= kCanvasHeight || x < 0 || x >= kCanvasWidth) continue;
+    uint8_t& p = target[y * kCanvasWidth + x];
+    p = add ? static_cast<uint8_t>(std::min(p + t, 255)) : t;
+  }
+}
+
+void PlainPart(const TriVertex& from, const TriVertex& l, const TriVertex& r, int32_t endY,
+               int32_t k, const uint8_t* tex, uint8_t* target, bool add) {
+  uint32_t xl = U(from.x) << 16, ul = U(from.u) << 16, vl = U(from.v) << 16;
+  uint32_t xr = xl, ur = ul, vr = vl;
+  const uint32_t dxl = U(k) * U(l.x - from.x), dul = U(k) * U(l.u - from.u), dvl = U(k) * U(l.v - from.v);
+  const uint32_t dxr = U(k) * U(r.x - from.x), dur = U(k) * U(r.u - from.u), dvr = U(k) * U(r.v - from.v);
+  const int32_t dir = endY >= from.y ? 1 : -1;
+  for (int32_t y = from.y;; y += dir) {
+    PlainSpan(y, S(xl), S(ul), S(vl), S(xr), S(ur), S(vr), tex, target, add);
+    if (y == endY) break;
+    xl += dxl, ul += dul, vl += dvl, xr += dxr, ur += dur, vr += dvr;
+  }
+}
+
+void PlainTriangle(TriVertex p0, TriVertex p1, TriVertex p2, const uint8_t* tex, uint8_t* target,
+                   bool add) {
+  if (p1.y < p0.y) std::swap(p0, p1);
+  if (p2.y < p1.y) std::swap(p1, p2);
+  if (p1.y < p0.y) std::swap(p0, p1);
+  TriVertex s = p2;
+  if (p0.y != p2.y) {
+    const int32_t t = p1.y - p0.y, h = p2.y - p0.y;
+    s = {t * (p2.x - p0.x) / h + p0.x, p1.y, (p2.u - p0.u) * t / h + p0.u,
+         (p2.v - p0.v) * t / h + p0.v};
+  }
+  TriVertex l = p1, r = s;
+  if (s.x < p1.x) std::swap(l, r);
+  const int32_t kUp = p0.y == l.y ? 65536 : Round(65536.0 / (l.y - p0.y));
+  PlainPart(p0, l, r, l.y, kUp, tex, target, add);
+  const int32_t kDown = l.y == p2.y ? 65536 : Round(65536.0 / (p2.y - l.y));
+  PlainPart(p2, l, r, l.y, kDown, tex, target, add);
+}
+// --- end of the plain version ---
+
+int Covered(GuardedCanvas& canvas) {
+  int n = 0;
+  for (uint8_t p : canvas.Pixels()) n += p != 0;
+  return n;
+}
+
+TEST(Triangle, ReferenceTriangleCopiesTexelsOfItsColumns) {
+  const Texture byColumn = MakeTexture([](int u, int) { return u; });
+  GuardedCanvas canvas(255);
+  DrawTexturedTriangle(10, 10, 110, 10, 10, 110, 0, 0, 200, 0, 0, 200, byColumn.data(),
+                       canvas.data(), 0);
+  EXPECT_EQ(canvas.at(60, 10), 99);
+  EXPECT_EQ(canvas.at(109, 10), 197);
+  EXPECT_EQ(canvas.at(110, 10), 255);
+  EXPECT_EQ(canvas.at(61, 59), 255);
+  EXPECT_EQ(canvas.at(10, 10), 0);
+
+  const Texture ones = MakeTexture([](int, int) { return 1; });
+  GuardedCanvas added;
+  DrawTexturedTriangle(10, 10, 110, 10, 10, 110, 0, 0, 200, 0, 0, 200, ones.data(),
+                       added.data(), 1);
+  EXPECT_EQ(Covered(added), 5051);
+  // Covered pixels lie inside the triangle's bounds; only (10, 10) is drawn twice, by the
+  // one-pixel top part and by the lower part.
+  for (int y = 0; y < kCanvasHeight; ++y)
+    for (int x = 0; x < kCanvasWidth; ++x) {
+      const int maximum = (x == 10 && y == 10) ? 2 : (y >= 10 && x >= 10 && x + y <= 120);
+      ASSERT_LE(added.at(x, y), maximum) << x << "," << y;
+    }
+  EXPECT_EQ(added.at(10, 10), 2);
+}
+
+TEST(Triangle, FlatTopAndOneRowShapes) {
+  struct Case {
+    TriVertex a, b, c;
+    bool (*covers)(int x, int y);
+    int twiceX, twiceY;  // the pixel drawn by both parts
+  };
+  const Case cases[] = {
+      {{2, 1, 0, 0}, {12, 1, 0, 0}, {2, 11, 0, 0},
+       [](int x, int y) { return y >= 1 && y <= 11 && x >= 2 && x <= 13 - y; }, 2, 1},
+      {{5, 5, 0, 0}, {20, 5, 0, 0}, {10, 5, 0, 0},
+       [](int x, int y) { return y == 5 && (x == 5 || x == 10); }, -1, -1},
+      {{7, 7, 0, 0}, {7, 7, 0, 0}, {7, 7, 0, 0},
+       [](int x, int y) { return x == 7 && y == 7; }, 7, 7},
+  };
+  const Texture ones = MakeTexture([](int, int) { return 1; });
+  for (const Case& c : cases) {
+    GuardedCanvas canvas;
+    FillTexturedTriangle(c.a, c.b, c.c, ones.data(), canvas.data(), 1);
+    for (int y = 0; y < 30; ++y)
+      for (int x = 0; x < 30; ++x) {
+        const int expected = (x == c.twiceX && y == c.twiceY) ? 2 : (c.covers(x, y) ? 1 : 0);
+        ASSERT_EQ(canvas.at(x, y), expected) << c.a.x << ": " << x << "," << y;
+      }
+  }
+}
+
+TEST(Triangle, TextureCoordinatesWrapEvery256Texels) {
+  const Texture coded = MakeTexture([](int u, int v) { return (u * 7 + v * 13) & 255; });
+  GuardedCanvas shifted, base;
+  DrawTexturedTriangle(20, 20, 200, 30, 60, 150, 10, 20, 150, 40, 70, 230, coded.data(),
+                       base.data(), 0);
+  DrawTexturedTriangle(20, 20, 200, 30, 60, 150, 10 - 512, 20 + 256, 150 - 512, 40 + 256,
+                       70 - 512, 230 + 256, coded.data(), shifted.data(), 0);
+  EXPECT_EQ(shifted.Pixels(), base.Pixels());
+}
+
+TEST(Triangle, MatchesPlainVersionOnRandomTriangles) {
+  std::mt19937 rng(99);
+  const Texture noise = [&] {
+    Texture t(256 * 256);
+    for (auto& p : t) p = static_cast<uint8_t>(rng());
+    return t;
+  }();
+  for (int round = 0; round < 400; ++round) {
+    // Mostly overlapping the canvas, many partly outside, some small.
+    const int spread = round % 3 == 0 ? 40 : 1500;
+    auto coord = [&](int centre) { return centre + static_cast<int32_t>(rng() % (2 * spread)) - spread; };
+    auto vertex = [&] {
+      return TriVertex{coord(320), coord(140), static_cast<int32_t>(rng() % 2000) - 1000,
+                       static_cast<int32_t>(rng() % 2000) - 1000};
+    };
+    const TriVertex a = vertex(), b = vertex(), c = vertex();
+    const bool add = rng() % 2;
+    GuardedCanvas fast(static_cast<uint8_t>(rng() % 64)), plain(fast.at(0, 0));
+    FillTexturedTriangle(a, b, c, noise.data(), fast.data(), add);
+    PlainTriangle(a, b, c, noise.data(), plain.data(), add);
+    ASSERT_TRUE(fast.GuardsIntact());
+    ASSERT_EQ(fast.Pixels(), plain.Pixels())
+        << round << ": " << a.x << "," << a.y << " " << b.x << "," << b.y << " " << c.x << "," << c.y;
+  }
+}
+
+TEST(Triangle, FarOutsideVerticesNeverWriteOutsideTheCanvas) {
+  std::mt19937 rng(5);
+  const Texture ones = MakeTexture([](int, int) { return 1; });
+  GuardedCanvas canvas;
+  const int32_t extremes[] = {INT32_MIN, INT32_MIN + 1, -70000, -641, 700, 70000, INT32_MAX};
+  for (int round = 0; round < 2000; ++round) {
+    auto pick = [&]() -> int32_t {
+      return rng() % 2 ? extremes[rng() % 7] : static_cast<int32_t>(rng());
+    };
+    TriVertex v[3];
+    for (auto& p : v) p = {pick(), pick(), pick(), pick()};
+    // Half the rounds keep one corner on the canvas so that spans reach into it.
+    if (round % 2) v[0] = {static_cast<int32_t>(rng() % 640), static_cast<int32_t>(rng() % 280), 0, 0};
+    FillTexturedTriangle(v[0], v[1], v[2], ones.data(), canvas.data(), round % 3);
+    ASSERT_TRUE(canvas.GuardsIntact()) << round;
+  }
+}
+
+}  // namespace

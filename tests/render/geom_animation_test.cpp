@@ -1,0 +1,105 @@
+// The swarm curve and the z and y twists.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "geom_fixture.h"
+#include "render/mesh_build.h"
+#include "render/vertex_animation.h"
+
+namespace {
+
+TEST(PlaceSwarmPoints, KnownPointsAtPhaseZeroAndTheCube) {
+  Mesh grid{};
+  BuildGridMesh(grid);
+  PlaceSwarmPoints(0.0f, grid);
+  const float v0 = static_cast<float>(300.0 * std::sin(6.0 * std::sin(5.0)));
+  EXPECT_EQ(grid.vertices[0].x, v0);
+  EXPECT_EQ(grid.vertices[0].y, v0);
+  EXPECT_EQ(grid.vertices[0].z, v0);
+  EXPECT_NEAR(v0, 151.57, 0.01);
+  EXPECT_NEAR(grid.vertices[100].x, -298.64, 0.01);
+  EXPECT_NEAR(grid.vertices[100].y, 100.22, 0.01);
+  EXPECT_NEAR(grid.vertices[100].z, -118.97, 0.01);
+
+  // The previous positions do not matter; every point stays in the cube.
+  PlaceSwarmPoints(12345.6f, grid);
+  const Vec3 again = grid.vertices[777];
+  PlaceSwarmPoints(12345.6f, grid);
+  EXPECT_EQ(grid.vertices[777].x, again.x);
+  for (int32_t k = 0; k < grid.vertexCount; ++k) {
+    ASSERT_LE(std::fabs(grid.vertices[k].x), 300.0f);
+    ASSERT_LE(std::fabs(grid.vertices[k].y), 300.0f);
+    ASSERT_LE(std::fabs(grid.vertices[k].z), 300.0f);
+  }
+}
+
+TEST(PlaceSwarmPoints, WritesNoMoreVerticesThanTheMeshHas) {
+  PointMesh m({{1, 2, 3}, {4, 5, 6}, {7, 8, 9}, {-1, -1, -1}});
+  m.mesh.vertexCount = 3;  // the fourth vertex lies beyond the mesh
+  PlaceSwarmPoints(0.0f, m.mesh);
+  EXPECT_NEAR(m.vertices[0].x, 151.57, 0.01);
+  EXPECT_EQ(m.vertices[3].x, -1.0f);
+  EXPECT_EQ(m.vertices[3].z, -1.0f);
+}
+
+using TwistFn = void (*)(int32_t, const Mesh&, Mesh&);
+
+// Twists `in` by `amount` through `twist` and returns where it lands.
+Vec3 Twisted(TwistFn twist, int32_t amount, Vec3 in) {
+  PointMesh src({in});
+  PointMesh dst({{0, 0, 0}});
+  twist(amount, src.mesh, dst.mesh);
+  return dst.vertices[0];
+}
+
+TEST(TwistMesh, TurnGrowsAlongTheAxis) {
+  const double c1 = std::cos(1.0), s1 = std::sin(1.0);
+  struct Case {
+    const char* what;
+    TwistFn twist;
+    int32_t amount;
+    Vec3 in, out;
+    double tolerance;
+  };
+  const Case cases[] = {
+      {"z: amount 0 keeps the vertex", TwistMeshZ, 0, {3, -599, -599}, {3, -599, -599}, 1e-3},
+      {"z: 1 radian at z = 1000", TwistMeshZ, 1000, {100, 0, 1000},
+       {float(100 * c1), float(100 * s1), 1000}, 1e-3},
+      {"z: x < 0 adds pi", TwistMeshZ, 1000, {-100, 0, 1000},
+       {float(-100 * c1), float(-100 * s1), 1000}, 1e-3},
+      {"z: unturned at z = 0", TwistMeshZ, 1000, {30, 40, 0}, {30, 40, 0}, 1e-3},
+      {"z: on the y axis, atan(1000 y)", TwistMeshZ, 0, {0, 50, 7},
+       {float(50 * std::cos(std::atan(50000.0))), float(50 * std::sin(std::atan(50000.0))), 7},
+       1e-5},
+      {"y: amount 0 keeps the vertex", TwistMeshY, 0, {3, -599, -599}, {3, -599, -599}, 1e-3},
+      {"y: 1 radian at y = 1000", TwistMeshY, 1000, {0, 1000, 100},
+       {float(100 * s1), 1000, float(100 * c1)}, 1e-3},
+      {"y: z < 0 adds pi", TwistMeshY, -1000, {0, 1000, -100},
+       {float(100 * s1), 1000, float(-100 * c1)}, 1e-3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Vec3 out = Twisted(c.twist, c.amount, c.in);
+    EXPECT_NEAR(out.x, c.out.x, c.tolerance);
+    EXPECT_NEAR(out.y, c.out.y, c.tolerance);
+    EXPECT_NEAR(out.z, c.out.z, c.tolerance);
+  }
+}
+
+TEST(TwistMesh, MismatchedCountsLeaveTheDestinationAndInPlaceWorks) {
+  PointMesh src({{100, 0, 1000}, {0, 100, 1000}});
+  PointMesh dst({{5, 6, 7}});
+  TwistMeshZ(1000, src.mesh, dst.mesh);
+  TwistMeshY(1000, src.mesh, dst.mesh);
+  EXPECT_EQ(dst.vertices[0].x, 5.0f);
+  EXPECT_EQ(dst.vertices[0].z, 7.0f);
+
+  // In place, twice by half a radian = once by one radian.
+  TwistMeshZ(500, src.mesh, src.mesh);
+  TwistMeshZ(500, src.mesh, src.mesh);
+  EXPECT_NEAR(src.vertices[0].x, 100 * std::cos(1.0), 1e-3);
+  EXPECT_NEAR(src.vertices[0].y, 100 * std::sin(1.0), 1e-3);
+}
+
+}  // namespace

@@ -1,0 +1,167 @@
+// Rotation, translation and pose rounding; projection onto the canvas; the depth order.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+
+#include "geom_fixture.h"
+#include "render/mesh_transform.h"
+#include "render/render_settings.h"
+
+namespace {
+
+constexpr int32_t kQuarterTurn = 102944;  // about pi/2 in 1/65536 radian
+
+TEST(RotateTranslate, AxisOrderSignsAndTranslation) {
+  struct Case {
+    const char* what;
+    int32_t ax, ay, az, tx, ty, tz;
+    Vec3 in, out;
+  };
+  const Case cases[] = {
+      {"identity plus translation", 0, 0, 0, 10, -20, 300, {1, 2, 3}, {11, -18, 303}},
+      {"quarter turn about y", 0, kQuarterTurn, 0, 0, 0, 0, {1, 0, 0}, {0, 0, 1}},
+      {"quarter turn about z", 0, 0, kQuarterTurn, 0, 0, 0, {1, 0, 0}, {0, -1, 0}},
+      {"quarter turn about x", kQuarterTurn, 0, 0, 0, 0, 0, {0, 1, 0}, {0, 0, -1}},
+      // y first, then z, then x: (1, 2, 3) -> (-3, 2, 1) -> (2, 3, 1) -> (2, 1, -3).
+      {"all three, in order", kQuarterTurn, kQuarterTurn, kQuarterTurn, 10, 20, 30, {1, 2, 3},
+       {12, 21, 27}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Vec3 out{};
+    RotateTranslatePoints(c.ax, c.ay, c.az, c.tx, c.ty, c.tz, &c.in, &out, 1);
+    EXPECT_NEAR(out.x, c.out.x, 1e-3);
+    EXPECT_NEAR(out.y, c.out.y, 1e-3);
+    EXPECT_NEAR(out.z, c.out.z, 1e-3);
+  }
+}
+
+TEST(TransformMesh, EachPoseFieldIsRoundedToNearestEven) {
+  struct Case {
+    float pose;
+    int32_t used;
+  };
+  const Case cases[] = {{2.5f, 2}, {3.5f, 4}, {-2.5f, -2}, {0.5f, 0}, {1.5f, 2}, {-3.7f, -4}};
+  const Vec3 vertex = {1000, 2000, 3000}, normal = {0, 160, 200};
+  for (int field = 0; field < 6; ++field) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << "field " << field << " pose " << c.pose);
+      PointMesh m({vertex});
+      m.normals[0] = normal;
+      float* pose[6] = {&m.mesh.angleX, &m.mesh.angleY, &m.mesh.angleZ,
+                        &m.mesh.posX,   &m.mesh.posY,   &m.mesh.posZ};
+      *pose[field] = c.pose;
+      TransformMesh(m.mesh);
+      int32_t used[6] = {};
+      used[field] = c.used;
+      Vec3 camera, rotated;
+      RotateTranslatePoints(used[0], used[1], used[2], used[3], used[4], used[5], &vertex,
+                            &camera, 1);
+      RotateTranslatePoints(used[0], used[1], used[2], 0, 0, 0, &normal, &rotated, 1);
+      EXPECT_EQ(m.camera[0].x, camera.x);
+      EXPECT_EQ(m.camera[0].y, camera.y);
+      EXPECT_EQ(m.camera[0].z, camera.z);
+      EXPECT_EQ(m.rotated[0].x, rotated.x);
+      EXPECT_EQ(m.rotated[0].y, rotated.y);
+      EXPECT_EQ(m.rotated[0].z, rotated.z);
+    }
+  }
+}
+
+TEST(ProjectMesh, ScreenPointsAroundTheCentre) {
+  struct Case {
+    const char* what;
+    Vec3 vertex;
+    float verticalScale, focal;
+    int32_t x, y;
+  };
+  const Case cases[] = {
+      {"in front", {30, -60, 0}, 1.0f, 200, 340, 100},
+      {"at the viewer's plane", {30, -60, -300}, 1.0f, 200, 320, 140},
+      {"behind: mirrored through the centre", {30, -60, -600}, 1.0f, 200, 300, 180},
+      {"upside down", {30, -60, 0}, -1.0f, 200, 340, 180},
+      {"squashed", {30, -60, 0}, 0.5f, 200, 340, 120},
+      {"ties round to even", {3, 9, 300}, 1.0f, 100, 320, 142},  // 320.5 and 141.5
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PointMesh m({c.vertex});
+    m.mesh.posZ = 300;
+    VerticalScale = c.verticalScale;
+    TransformMesh(m.mesh);
+    ProjectMesh(m.mesh, c.focal);
+    EXPECT_EQ(m.screen[0].x, c.x);
+    EXPECT_EQ(m.screen[0].y, c.y);
+  }
+  VerticalScale = 1.0f;
+}
+
+TEST(ProjectMesh, DepthsAreRoundedNegatedZSumsAndOrderIsFarthestFirst) {
+  // Camera z of the vertices: 100, 200, 300.25, 100.5 (posZ 0).
+  Mesh mesh = LoadMesh({{0, 0, 100}, {1, 0, 200}, {0, 1, 300}, {1, 1, 100}},
+                       {{0, 1, 3}, {1, 2, 3}, {0, 0, 3}, {2, 2, 2}});
+  ASSERT_EQ(mesh.faceCount, 4);
+  mesh.vertices[2].z = 300.25f;
+  mesh.vertices[3].z = 100.5f;
+  TransformMesh(mesh);
+  mesh.faceOrder[0].face = 3;  // stale order from an earlier frame
+  ProjectMesh(mesh, 200.0f);
+  EXPECT_EQ(mesh.faceOrder[0].depth, -400);   // -400.5 ties to even
+  EXPECT_EQ(mesh.faceOrder[1].depth, -601);   // -600.75
+  EXPECT_EQ(mesh.faceOrder[2].depth, -300);   // -300.5 ties to even
+  EXPECT_EQ(mesh.faceOrder[3].depth, -901);   // -900.75
+  const int32_t order[] = {3, 1, 0, 2};
+  for (int k = 0; k < 4; ++k) EXPECT_EQ(mesh.faceOrder[k].face, order[k]) << k;
+}
+
+// A mesh with only a face order, for the sort.
+struct OrderOnly {
+  std::vector<FaceOrderEntry> order;
+  Mesh mesh{};
+  explicit OrderOnly(const std::vector<int32_t>& depths) : order(depths.size()) {
+    for (size_t f = 0; f < depths.size(); ++f) order[f] = {static_cast<int32_t>(f), depths[f]};
+    mesh.faceCount = static_cast<int32_t>(depths.size());
+    mesh.faceOrder = order.data();
+  }
+  std::vector<int32_t> Faces() const {
+    std::vector<int32_t> faces;
+    for (const FaceOrderEntry& e : order) faces.push_back(e.face);
+    return faces;
+  }
+};
+
+TEST(SortFacesByDepth, PartitionSchemeDecidesTheOrderOfEqualDepths) {
+  struct Case {
+    std::vector<int32_t> depths, order;
+  };
+  const Case cases[] = {
+      {{0, 0, 0, 0, 0}, {3, 4, 2, 0, 1}},
+      {{7, 7, 7, 7, 7, 7}, {3, 4, 5, 0, 1, 2}},
+      {{5, 1, 4, 1, 3}, {3, 1, 4, 2, 0}},
+      {{-9}, {0}},
+      {{2, 1}, {1, 0}},
+  };
+  for (const Case& c : cases) {
+    OrderOnly o(c.depths);
+    SortFacesByDepth(o.mesh, 0, o.mesh.faceCount - 1);
+    EXPECT_EQ(o.Faces(), c.order);
+  }
+}
+
+TEST(SortFacesByDepth, SortsAPermutationAndKeepsDepthsWithTheirFaces) {
+  std::mt19937 rng(7);
+  for (int trial = 0; trial < 20; ++trial) {
+    std::vector<int32_t> depths(1 + rng() % 300);
+    for (int32_t& d : depths) d = static_cast<int32_t>(rng() % 40) - 20;  // many ties
+    OrderOnly o(depths);
+    SortFacesByDepth(o.mesh, 0, o.mesh.faceCount - 1);
+    std::vector<int32_t> faces = o.Faces();
+    for (size_t k = 0; k < depths.size(); ++k) ASSERT_EQ(o.order[k].depth, depths[k]);
+    for (size_t k = 1; k < faces.size(); ++k) ASSERT_LE(depths[faces[k - 1]], depths[faces[k]]);
+    std::sort(faces.begin(), faces.end());
+    for (size_t k = 0; k < faces.size(); ++k) ASSERT_EQ(faces[k], static_cast<int32_t>(k));
+  }
+}
+
+}  // namespace

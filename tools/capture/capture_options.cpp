@@ -1,0 +1,111 @@
+// Parsing and checking the demo-capture command line.
+#include "tools/capture/capture_options.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+// A whole-string decimal integer within [low, high].
+bool ParseInt(const char* text, int64_t low, int64_t high, int32_t* value) {
+  if (!text || !*text) return false;
+  errno = 0;
+  char* end = nullptr;
+  long long v = std::strtoll(text, &end, 10);
+  if (errno != 0 || *end != 0 || v < low || v > high) return false;
+  *value = static_cast<int32_t>(v);
+  return true;
+}
+
+constexpr int64_t kTimeLow = -300;        // frame 0
+constexpr int64_t kTimeHigh = 100000000;  // about 28 hours of show
+
+}  // namespace
+
+const char* CaptureUsage() {
+  return "usage: demo-capture --frames DIR [--fps N] [--from MS] [--to MS] [--at MS]...\n"
+         "                    [--depth 15|16|24|32] [--scale N] [--quiet]\n"
+         "  Renders the show headless. Frame k shows DemoTime round(k * 1000 / fps) - 300;\n"
+         "  every frame from k = 0 is computed, those with DemoTime in [from, to) are written\n"
+         "  as DIR/frame_NNNNNN.png (N = k). Defaults: 60 fps, from -300, to 194000.\n"
+         "  --at MS (repeatable, ascending) steps the show at the frame rate up to MS and\n"
+         "  writes only the frame at exactly MS, as DIR/at_MS.png.\n"
+         "  --depth picks the display conversion (default 24), --scale enlarges N times.\n";
+}
+
+bool ParseCaptureOptions(int argc, char** argv, CaptureOptions* options, std::string* error) {
+  CaptureOptions o;
+  for (int i = 1; i < argc; ++i) {
+    const char* name = argv[i];
+    if (std::strcmp(name, "--quiet") == 0) {
+      o.quiet = true;
+      continue;
+    }
+    if (std::strcmp(name, "--help") == 0 || std::strcmp(name, "-h") == 0) {
+      o.help = true;
+      continue;
+    }
+    const bool takesValue = std::strcmp(name, "--frames") == 0 || std::strcmp(name, "--at") == 0 ||
+                            std::strcmp(name, "--fps") == 0 || std::strcmp(name, "--from") == 0 ||
+                            std::strcmp(name, "--to") == 0 || std::strcmp(name, "--depth") == 0 ||
+                            std::strcmp(name, "--scale") == 0;
+    if (!takesValue) {
+      *error = std::string("unknown option ") + name;
+      return false;
+    }
+    if (i + 1 >= argc) {
+      *error = std::string(name) + " needs a value";
+      return false;
+    }
+    const char* value = argv[++i];
+    bool ok = true;
+    int32_t v = 0;
+    if (std::strcmp(name, "--frames") == 0) {
+      ok = *value != 0;
+      o.framesDir = value;
+    } else if (std::strcmp(name, "--at") == 0) {
+      ok = ParseInt(value, kTimeLow, kTimeHigh, &v);
+      if (ok && !o.at.empty() && v <= o.at.back()) {
+        *error = "--at times must be ascending";
+        return false;
+      }
+      o.at.push_back(v);
+    } else if (std::strcmp(name, "--fps") == 0) {
+      ok = ParseInt(value, 1, 1000, &o.fps);
+    } else if (std::strcmp(name, "--from") == 0) {
+      ok = ParseInt(value, kTimeLow, kTimeHigh, &o.from);
+      o.rangeGiven = true;
+    } else if (std::strcmp(name, "--to") == 0) {
+      ok = ParseInt(value, kTimeLow, kTimeHigh, &o.to);
+      o.rangeGiven = true;
+    } else if (std::strcmp(name, "--depth") == 0) {
+      ok = ParseInt(value, 15, 32, &o.depth) &&
+           (o.depth == 15 || o.depth == 16 || o.depth == 24 || o.depth == 32);
+    } else {
+      ok = ParseInt(value, 1, 8, &o.scale);
+    }
+    if (!ok) {
+      *error = std::string("bad value for ") + name + ": '" + value + "'";
+      return false;
+    }
+  }
+  if (o.help) {
+    *options = o;
+    return true;
+  }
+  if (o.framesDir.empty()) {
+    *error = "nothing to write: give --frames DIR";
+    return false;
+  }
+  if (!o.at.empty() && o.rangeGiven) {
+    *error = "--at cannot be combined with --from or --to";
+    return false;
+  }
+  if (o.from >= o.to) {
+    *error = "--from must lie before --to";
+    return false;
+  }
+  *options = o;
+  return true;
+}
