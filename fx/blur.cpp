@@ -54,8 +54,8 @@ void BlurLine(int32_t radius, const uint8_t* in, uint8_t* out) {
     std::memset(padded, in[0], static_cast<size_t>(radius));
     std::memcpy(padded + radius, in, n);
     std::memset(padded + radius + n, in[last], static_cast<size_t>(radius));
-    int32_t sum = 0;  // positions -r .. r-1
-    for (int32_t k = 0; k < 2 * radius; ++k) sum += padded[k];
+    int32_t sum = radius * in[0];  // positions -r .. r-1, of which 0 .. r-1 lie inside
+    for (int32_t k = 0; k < radius; ++k) sum += in[k];
     // The window differences in one vector pass, then the running sum alone, which is
     // the only serial part.
     int16_t steps[n];
