@@ -20,7 +20,7 @@ namespace {
 class SceneDotMatrix : public testing::Test {
  protected:
   void SetUp() override {
-    DotMatrix = {};
+    std::memset(&DotMatrix, 0, sizeof DotMatrix);  // too big for a temporary
     ResetRandom();
     BuildRadialMaps(Assets.maps);
   }
