@@ -45,6 +45,20 @@ const uint8_t* DotPattern() {
   return s.pattern;
 }
 
+// The stamp of a particle of size m (2..254) drawn with map 2 + k.
+const SpriteStamp& ParticleStamp(int32_t k, int32_t m) {
+  DotMatrixState& s = DotMatrix;
+  SpriteStamp& stamp = s.particleStamps[k][m];
+  if (!s.particleStampBuilt[k][m]) {
+    int32_t offset = 0;
+    for (int32_t smaller = 2; smaller < m; ++smaller) offset += StampBytes(smaller);
+    BuildSpriteStamp(stamp, s.particleStampStorage[k] + offset, m, static_cast<uint8_t>(255 - m),
+                     Assets.maps[2 + k]);
+    s.particleStampBuilt[k][m] = 1;
+  }
+  return stamp;
+}
+
 }  // namespace
 
 int32_t LatticeX(int32_t column) { return 7 + 16 * column; }
@@ -113,7 +127,8 @@ void DrawDotGrid(uint8_t* target, int32_t mode) {
   const bool stamped = StampFits(size);
   if (stamped && (s.stampSize != size || s.stampIntensity != intensity)) {
     for (int k = 0; k < 3; ++k) {
-      BuildSpriteStamp(s.stamps[k], size, static_cast<uint8_t>(intensity), Assets.maps[k + 2]);
+      BuildSpriteStamp(s.stamps[k], s.stampStorage[k], size, static_cast<uint8_t>(intensity),
+                       Assets.maps[k + 2]);
     }
     s.stampSize = size;
     s.stampIntensity = intensity;
@@ -151,9 +166,8 @@ void DrawParticleField(uint8_t* target) {
     for (int c = 0; c < kLatticeColumns; ++c) {
       const int32_t p = phase[c];
       const int32_t m = (p + elapsed) % 4096;
-      if (m >= 255) continue;
-      DrawSpriteAdd(LatticeX(c), rows.y[r], m, static_cast<uint8_t>(255 - m), Assets.maps[2 + p % 3],
-                    target);
+      if (m >= 255 || m < 2) continue;  // sizes 0 and 1 draw nothing
+      StampAdd(ParticleStamp(p % 3, m), LatticeX(c), rows.y[r], target);
     }
   }
 }

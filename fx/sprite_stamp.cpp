@@ -61,8 +61,12 @@ void Stamp(const SpriteStamp& s, int32_t x, int32_t y, uint8_t* target) {
 
 bool StampFits(int32_t size) { return size / 2 * 2 <= kStampMaxEdge; }
 
-void BuildSpriteStamp(SpriteStamp& stamp, int32_t size, uint8_t intensity, const uint8_t* map) {
+int32_t StampBytes(int32_t size) { return size < 2 ? 0 : (size / 2 * 2) * (size / 2 * 2); }
+
+void BuildSpriteStamp(SpriteStamp& stamp, uint8_t* storage, int32_t size, uint8_t intensity,
+                      const uint8_t* map) {
   stamp.half = stamp.edge = 0;
+  stamp.amount = storage;
   if (size < 2 || intensity == 0 || !StampFits(size)) return;
   const int32_t half = size / 2;
   const int32_t step_16_16 = (128 * 65536) / half;

@@ -20,6 +20,7 @@ struct VoiceRig {
         ChannelState& c = ch();
         c.active = 1;
         c.sampleData = data.data();
+        c.readableValues = static_cast<uint32_t>(data.size() / ((type & kSample16Bit) ? 2 : 1));
         c.type = type;
         c.end = end;
         c.otherBoundary = loopStart;
@@ -142,6 +143,7 @@ TEST(Mixer, FastPathEqualsFrameByFrame) {
             c.end = pick(2, 4096);
             c.otherBoundary = pick(0, c.end - 1);
             c.sampleData = data.data();
+            c.readableValues = static_cast<uint32_t>(data.size() / ((c.type & kSample16Bit) ? 2 : 1));
             const uint32_t steps[] = {0, 2, 194, 1024, 1026, pick(0, 8191) & ~1u, pick(0, 65535) & ~1u};
             c.step_6_10 = static_cast<uint16_t>(steps[pick(0, 6)]);
             c.position_32_32 = (int64_t{pick(0, c.end * 3)} << 32) | pick(0, 0xFFFFFFFFu);
