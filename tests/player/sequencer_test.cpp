@@ -1,6 +1,9 @@
 // Sequencer: row reading, tick timing, order changes, note triggering and envelopes.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
+#include "player/pitch.h"
 #include "tests/player/module_builder.h"
 
 namespace {
@@ -244,6 +247,42 @@ TEST(Envelopes, AutoVibratoSweepsAndClamps) {
     }
     // sweep 0/2, 1/2, then full; 64 above the top clamps to 40
     EXPECT_EQ(periods, (std::vector<int>{0, -32, -64, 40}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Notes, SampleOffsetAndItsMemory) {
+    TestPlayer t(withRows({{Note(0, 49, 1).fx(0x09, 2)}, {Note(0, 49, 1).fx(0x09, 0)}, {Note(0, 49, 1)}}));
+    const uint32_t expected[] = {512, 512, 0};
+    for (uint32_t want : expected) {
+        t.tick();
+        EXPECT_EQ(t.ch().restartRequest, want);
+    }
+}
+
+TEST(Notes, GlissandoRoundsTheSlideToNotes) {
+    for (const bool linear : {true, false}) {
+        ModuleBuilder b = withRows({{Note(0, 49, 1).fx(0x27, 1)}, {Note(0, 50, 0).fx(0x03, 0x06)}}, 1, 6);
+        if (!linear) {
+            b.flags = 0;
+            b.highestPitch = 100000;
+        }
+        TestPlayer t(b);
+        t.tick(6);
+        const int32_t from = notePitch(t.p(), 49, 0), to = notePitch(t.p(), 50, 0);
+        std::vector<int32_t> periods, expected;
+        for (int i = 0; i < 6; ++i) {
+            t.tick();
+            periods.push_back(t.ch().tickPeriod);
+            // The slide moves 96 a tick towards the target; the tick period is the nearer note.
+            const int32_t slid = from + (to < from ? -1 : 1) * std::min(96 * i, std::abs(to - from));
+            expected.push_back(std::abs(slid - from) <= std::abs(slid - to) ? from : to);
+        }
+        EXPECT_EQ(periods, expected) << (linear ? "linear" : "period");
+        EXPECT_EQ(t.ch().period, to);
+    }
 }
 
 }  // namespace
