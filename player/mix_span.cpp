@@ -110,8 +110,6 @@ __attribute__((target("avx2"))) void mixAvx2(MixSpan& s) {
             uint64_t safe = blocks;
             if (inc != 0) safe = ((static_cast<uint64_t>(lastWindow + 1) << 32) - 1 - pos) / (8 * inc) + 1;
             const uint32_t n = safe < blocks ? static_cast<uint32_t>(safe) : blocks;
-            // Two blocks per pass let the loads of one overlap the multiplies of the other.
-#pragma GCC unroll 2
             for (uint32_t i = 0; i < n; ++i, out += 16, pos += 8 * inc) {
                 block.mix(out, bytes + (pos >> 32) * Block::kBytes, static_cast<int32_t>(static_cast<uint32_t>(pos) >> 16), 0);
             }
