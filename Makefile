@@ -45,14 +45,16 @@ tsan: deps
 xm: build
 	./$(BUILD)/bin/demo-xm $(BUILD)/music.xm
 
-# Fuzz targets (clang): each runs FUZZ_SECONDS on its corpus in $(BUILD)/fuzz/corpus/<name>.
+# Fuzz targets (clang): each runs FUZZ_SECONDS on its corpus in $(BUILD)/fuzz/corpus/<name>,
+# seeded from fuzz/corpus/<name> and from seeds-<name> where those exist.
 FUZZ_SECONDS ?= 60
 fuzz: deps
 	@CC=clang CXX=clang++ cmake -S . -B $(BUILD)/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDEMO_FUZZ=ON >/dev/null
 	@cmake --build $(BUILD)/fuzz -j $(JOBS) --target fuzz-targets
 	@for f in $(BUILD)/fuzz/bin/fuzz_*; do n=$${f##*/fuzz_}; mkdir -p $(BUILD)/fuzz/corpus/$$n; \
 	  if [ -x $(BUILD)/fuzz/bin/seeds-$$n ]; then $(BUILD)/fuzz/bin/seeds-$$n $(BUILD)/fuzz/corpus/$$n; fi; \
-	  echo "== $$f"; $$f -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 $(BUILD)/fuzz/corpus/$$n || exit 1; done
+	  seeds=; [ -d fuzz/corpus/$$n ] && seeds=fuzz/corpus/$$n; \
+	  echo "== $$f"; $$f -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 $(BUILD)/fuzz/corpus/$$n $$seeds || exit 1; done
 
 clean:
 	rm -rf $(BUILD)

@@ -9,8 +9,10 @@
 #include "display/frame.h"
 #include "platform/memory.h"
 #include "platform/window.h"
+#include "player/player.h"
 #include "synth/synth.h"
 #include "timeline/clock.h"
+#include "timeline/timeline.h"
 
 ShellState Shell;
 
@@ -30,19 +32,17 @@ void SynthesiseSamples(uint8_t* image) {
 }
 
 // Every step of the start-up, in order. False when the display could not be set up.
-// Steps marked "pending" are the calls of the player and the scene script, which take
-// their places here as those subsystems arrive.
 bool StartUp() {
   CreateMainWindow();
   Shell.moduleImage = static_cast<uint8_t*>(AllocatePages(kModuleImageBytes));
   CopyStoredModule(Shell.moduleImage);
   SynthesiseSamples(Shell.moduleImage);
-  // pending: playerInit(MainWindow.handle, Shell.moduleImage);  result not examined
+  playerInit(Shell.moduleImage, kModuleImageBytes);  // without sound the pictures still run
   if (InitDisplay(kScreenWidth, kScreenHeight, kStartDepth) != 0) return false;
   ShowPointer(false);
   Shell.frameImage = Display.frameImage;
-  // pending: SetUpScenes();
-  // pending: playerStart(0);
+  Shell.scenesReady = SetUpScenes();
+  playerStart(0);
   TakeTickBase();  // immediately after the music starts
   return true;
 }
@@ -52,22 +52,22 @@ void RunFrame() {
   UpdateClock();
   DemoTime = static_cast<int32_t>(static_cast<uint32_t>(DemoClock()) -
                                   static_cast<uint32_t>(kDemoTimeOffset));
-  // pending: RunTimeline(Shell.frameImage);
+  if (Shell.scenesReady) RunTimeline(Shell.frameImage);
   PresentFrame();
   PumpMessage();
 }
 
 void ShutDown() {
-  // pending: playerStop();
+  playerStop();
   ShowPointer(true);
   ReleaseDisplay();
-  // pending: playerShutdown();
+  playerShutdown();
 }
 
 // Display set-up failed: the cursor was never hidden and the music never started.
 void ShutDownAfterDisplayFailure() {
   ReleaseDisplay();
-  // pending: playerShutdown();
+  playerShutdown();
 }
 }  // namespace
 

@@ -11,34 +11,65 @@
 
 namespace {
 
-// Window scale: f = 65536 / (2r), so (S * f) >> 16 is the mean, lowered by f's own
-// truncation (a constant 255 at r = 3 comes out as 254). Sums are 64-bit so that any
-// radius is safe; 2r beyond 65536 gives f = 0 and a black line.
-inline int64_t WindowScale(int32_t radius) { return 65536 / (2 * int64_t{radius}); }
+// Past this radius f = 65536 / (2r) is 0 and every output is 0. Up to it a window sum is
+// at most 2r * 255 <= 2^24 and S * f at most 255 * 65536, so 32 bits suffice.
+constexpr int32_t kLargestRadius = 32768;
 
-// Sum over the clamped positions -r .. r-1 of a line of n pixels: r copies of p[0], then
-// p[0 .. r-1] with every index past the end reading p[n-1]. Linear in n, not in r.
-inline int64_t StartSum(int32_t radius, const uint8_t* in, int32_t n, int32_t stride) {
-  int32_t inside = std::min(radius, n);
-  int64_t sum = int64_t{radius} * in[0];
-  for (int32_t j = 0; j < inside; ++j) sum += in[j * stride];
-  sum += int64_t{radius - inside} * in[(n - 1) * stride];
-  return sum;
+// Window scale: (S * f) >> 16 is the window's mean, lowered by f's own truncation (a
+// constant 255 at r = 3 comes out as 254).
+inline int32_t WindowScale(int32_t radius) { return 65536 / (2 * radius); }
+
+// One row of the column blur, all 640 columns at once: the window sums advance by the
+// row entering minus the row leaving.
+inline void AdvanceColumns(int32_t* __restrict sums, const uint8_t* __restrict entering,
+                           const uint8_t* __restrict leaving, uint8_t* __restrict out, int32_t f) {
+  for (int32_t x = 0; x < kCanvasWidth; ++x) {
+    sums[x] += entering[x] - leaving[x];
+    out[x] = static_cast<uint8_t>((sums[x] * f) >> 16);
+  }
 }
 
 }  // namespace
 
-void BlurLine(int32_t radius, const uint8_t* in, uint8_t* out, int32_t n, int32_t stride) {
-  const int64_t f = WindowScale(radius);
-  const int32_t last = n - 1;
-  int64_t sum = StartSum(radius, in, n, stride);
-  for (int32_t i = 0; i < n; ++i) {
-    // Clamped window ends, written so that a huge radius cannot overflow i +/- r.
-    int32_t leaving = radius >= i ? 0 : i - radius;
-    int32_t entering = radius >= last - i ? last : i + radius;
-    sum += in[entering * stride] - in[leaving * stride];
-    out[i * stride] = static_cast<uint8_t>((sum * f) >> 16);
+void BlurLine(int32_t radius, const uint8_t* in, uint8_t* out) {
+  constexpr int32_t n = kCanvasWidth;
+  constexpr int32_t last = n - 1;
+  if (radius > kLargestRadius) {
+    std::memset(out, 0, n);
+    return;
   }
+  const int32_t f = WindowScale(radius);
+  int32_t sums[n];
+  if (radius >= last) {
+    // Every window reaches past both ends: each step drops a p[0] and adds a p[n-1], and
+    // the start sum is r * p[0] + (the whole line) + (r - n) * p[n-1].
+    int32_t sum = radius * in[0] + (radius - n) * in[last];
+    for (int32_t j = 0; j < n; ++j) sum += in[j];
+    const int32_t step = in[last] - in[0];
+    for (int32_t i = 0; i < n; ++i) sums[i] = sum += step;
+  } else {
+    // The line with r copies of its end pixels on either side, so that the window ends
+    // i - r and i + r of output i are padded[i] and padded[i + 2r].
+    uint8_t padded[3 * n];
+    std::memset(padded, in[0], static_cast<size_t>(radius));
+    std::memcpy(padded + radius, in, n);
+    std::memset(padded + radius + n, in[last], static_cast<size_t>(radius));
+    int32_t sum = radius * in[0];  // positions -r .. r-1, of which 0 .. r-1 lie inside
+    for (int32_t k = 0; k < radius; ++k) sum += in[k];
+    // The window differences in one vector pass, then the running sum alone, which is
+    // the only serial part.
+    int16_t steps[n];
+    const uint8_t* leaving = padded;
+    const uint8_t* entering = padded + 2 * radius;
+    for (int32_t i = 0; i < n; ++i) steps[i] = static_cast<int16_t>(entering[i] - leaving[i]);
+    for (int32_t i = 0; i < n; i += 4) {
+      sums[i] = sum += steps[i];
+      sums[i + 1] = sum += steps[i + 1];
+      sums[i + 2] = sum += steps[i + 2];
+      sums[i + 3] = sum += steps[i + 3];
+    }
+  }
+  for (int32_t i = 0; i < n; ++i) out[i] = static_cast<uint8_t>((sums[i] * f) >> 16);
 }
 
 void BlurRows(int32_t radius, const uint8_t* source, uint8_t* target) {
@@ -47,7 +78,7 @@ void BlurRows(int32_t radius, const uint8_t* source, uint8_t* target) {
     return;
   }
   for (int32_t y = 0; y < kCanvasHeight; ++y)
-    BlurLine(radius, source + y * kCanvasWidth, target + y * kCanvasWidth, kCanvasWidth, 1);
+    BlurLine(radius, source + y * kCanvasWidth, target + y * kCanvasWidth);
 }
 
 void BlurColumns(int32_t radius, const uint8_t* source, uint8_t* target) {
@@ -55,20 +86,28 @@ void BlurColumns(int32_t radius, const uint8_t* source, uint8_t* target) {
     std::memcpy(target, source, kCanvasBytes);
     return;
   }
-  // All 640 columns advance together, one row at a time, so every pass reads whole rows.
-  const int64_t f = WindowScale(radius);
+  if (radius > kLargestRadius) {
+    std::memset(target, 0, kCanvasBytes);
+    return;
+  }
+  const int32_t f = WindowScale(radius);
   const int32_t last = kCanvasHeight - 1;
-  int64_t sums[kCanvasWidth];
-  for (int32_t x = 0; x < kCanvasWidth; ++x)
-    sums[x] = StartSum(radius, source + x, kCanvasHeight, kCanvasWidth);
+  // Start sums over rows -r .. r-1: r copies of row 0, rows 0 .. r-1, and for a radius
+  // past the last row, r - 280 copies of row 279. Linear in the column, not in r.
+  int32_t sums[kCanvasWidth];
+  const int32_t inside = std::min(radius, kCanvasHeight);
+  const uint8_t* first = source;
+  const uint8_t* bottom = source + last * kCanvasWidth;
+  for (int32_t x = 0; x < kCanvasWidth; ++x) sums[x] = radius * first[x] + (radius - inside) * bottom[x];
+  for (int32_t j = 0; j < inside; ++j) {
+    const uint8_t* row = source + j * kCanvasWidth;
+    for (int32_t x = 0; x < kCanvasWidth; ++x) sums[x] += row[x];
+  }
   for (int32_t y = 0; y < kCanvasHeight; ++y) {
+    // Clamped window ends, written so that a huge radius cannot overflow y +/- r.
     const uint8_t* leaving = source + (radius >= y ? 0 : y - radius) * kCanvasWidth;
     const uint8_t* entering = source + (radius >= last - y ? last : y + radius) * kCanvasWidth;
-    uint8_t* out = target + y * kCanvasWidth;
-    for (int32_t x = 0; x < kCanvasWidth; ++x) {
-      sums[x] += entering[x] - leaving[x];
-      out[x] = static_cast<uint8_t>((sums[x] * f) >> 16);
-    }
+    AdvanceColumns(sums, entering, leaving, target + y * kCanvasWidth, f);
   }
 }
 
@@ -78,6 +117,6 @@ void WobbleBlur(int32_t amplitude, const uint8_t* source, uint8_t* target) {
   for (int32_t y = 0; y < kCanvasHeight; ++y) {
     double wave = 1.0 + std::sin((t1 + y) * 0.0877192982456) + std::cos((t2 - y) * 0.0584795321637);
     int32_t radius = std::max(RoundToInt(amplitude * wave), 1);
-    BlurLine(radius, source + y * kCanvasWidth, target + y * kCanvasWidth, kCanvasWidth, 1);
+    BlurLine(radius, source + y * kCanvasWidth, target + y * kCanvasWidth);
   }
 }

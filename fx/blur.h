@@ -6,8 +6,8 @@
 #pragma once
 #include <cstdint>
 
-// Blurs one line of n pixels, step `stride` bytes apart, into `out` (same stride), r >= 1.
-void BlurLine(int32_t radius, const uint8_t* in, uint8_t* out, int32_t n, int32_t stride);
+// Blurs one 640-pixel line into `out` (a different line), radius r >= 1.
+void BlurLine(int32_t radius, const uint8_t* in, uint8_t* out);
 
 // Horizontal blur of every row; radius < 1 copies the source unchanged.
 void BlurRows(int32_t radius, const uint8_t* source, uint8_t* target);

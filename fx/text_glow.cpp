@@ -24,15 +24,24 @@ void StampStrip(int32_t radius, int32_t row, const uint8_t* strip, uint8_t* targ
   uint8_t blurred[kCanvasWidth];
   for (int32_t j = 0; j < kTextStripRows; ++j) {
     const uint8_t* line = strip + j * kCanvasWidth;
+    // Only columns that can get a nonzero value are visited; writing 0 changes nothing.
+    int32_t first = 0, last = kCanvasWidth - 1;
+    while (first < kCanvasWidth && line[first] == 0) ++first;
+    if (first == kCanvasWidth) continue;
+    while (line[last] == 0) --last;
+    int32_t begin = first, end = last + 1;
     if (radius >= 1) {
-      BlurLine(radius, line, blurred, kCanvasWidth, 1);
+      // Output c sees input columns c - r + 1 .. c + r.
+      BlurLine(radius, line, blurred);
       line = blurred;
+      begin = std::max(0, first - radius);
+      end = radius >= kCanvasWidth ? kCanvasWidth : std::min(kCanvasWidth, last + radius);
     }
     const int32_t base = (row + j) * kCanvasWidth;
     const int32_t shadowEnd = std::min(kCanvasWidth, kCanvasBytes - kShadowOffset - base);
     uint8_t* out = target + base;
     uint8_t* shadow = out + kShadowOffset;
-    for (int32_t c = 0; c < kCanvasWidth; ++c) {
+    for (int32_t c = begin; c < end; ++c) {
       int32_t v = line[c];
       if (v <= threshold) continue;
       bool hasShadow = c < shadowEnd;

@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "player/mix_span.h"
 #include "player/sequencer.h"
 
 namespace {
@@ -83,34 +84,6 @@ uint32_t framesToBoundary(const ChannelState& ch, uint32_t limit) {
     return frames < limit ? static_cast<uint32_t>(frames) : limit;
 }
 
-inline int32_t loadValue(const int8_t* data, int32_t i) { return data[i]; }
-inline int32_t loadValue(const int16_t* data, int32_t i) {
-    int16_t v;
-    std::memcpy(&v, data + i, sizeof v);  // sample data may sit at an odd address
-    return v;
-}
-
-// Products are 32-bit and wrap, as do the sums.
-inline int32_t mul32(int32_t a, uint32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) * b); }
-
-template <typename Value>
-void mixSpan(int32_t* out, const Value* data, int64_t& pos_32_32, int64_t increment_32_32, uint32_t frames,
-             uint32_t leftGain, uint32_t rightGain) {
-    uint64_t pos = static_cast<uint64_t>(pos_32_32);
-    const uint64_t inc = static_cast<uint64_t>(increment_32_32);
-    for (; frames != 0; --frames, out += 2) {
-        const int32_t whole = static_cast<int32_t>(pos >> 32);
-        const uint32_t f = static_cast<uint32_t>(pos) >> 16;
-        const int32_t s0 = loadValue(data, whole);
-        const int32_t s1 = loadValue(data, whole + 1);
-        const int32_t v = s0 + (mul32(s1 - s0, f) >> 16);
-        out[0] = static_cast<int32_t>(static_cast<uint32_t>(out[0]) + static_cast<uint32_t>(mul32(v, leftGain) >> 16));
-        out[1] = static_cast<int32_t>(static_cast<uint32_t>(out[1]) + static_cast<uint32_t>(mul32(v, rightGain) >> 16));
-        pos += inc;
-    }
-    pos_32_32 = static_cast<int64_t>(pos);
-}
-
 void mixVoice(PlayerState& p, ChannelState& ch, int32_t* out, uint32_t n) {
     if (ch.restartRequest != kNoRestart) {
         const uint32_t whole = ch.restartRequest < 0x7FFFFFFFu ? ch.restartRequest : 0x7FFFFFFFu;
@@ -123,17 +96,17 @@ void mixVoice(PlayerState& p, ChannelState& ch, int32_t* out, uint32_t n) {
     p.rightGain = static_cast<uint32_t>(ch.mixVolume) * ch.mixPanning << (is16 ? 0 : 8);
     const int64_t increment = static_cast<int64_t>(ch.step_6_10) << 22;
     p.voiceFramesLeft = n;
+    MixSpan span{out, ch.sampleData, ch.readableValues, 0, 0, 0, p.leftGain, p.rightGain};
     while (p.voiceFramesLeft != 0) {
         p.voiceIncrement_32_32 = (ch.type & kSampleBackwards) ? -increment : increment;
-        const uint32_t frames = framesToBoundary(ch, p.voiceFramesLeft);
-        if (is16)
-            mixSpan(out, static_cast<const int16_t*>(ch.sampleData), ch.position_32_32, p.voiceIncrement_32_32,
-                    frames, p.leftGain, p.rightGain);
-        else
-            mixSpan(out, static_cast<const int8_t*>(ch.sampleData), ch.position_32_32, p.voiceIncrement_32_32,
-                    frames, p.leftGain, p.rightGain);
-        out += 2 * frames;
-        p.voiceFramesLeft -= frames;
+        span.frames = framesToBoundary(ch, p.voiceFramesLeft);
+        span.pos_32_32 = static_cast<uint64_t>(ch.position_32_32);
+        span.increment_32_32 = static_cast<uint64_t>(p.voiceIncrement_32_32);
+        if (is16) mixSpan16(span);
+        else mixSpan8(span);
+        ch.position_32_32 = static_cast<int64_t>(span.pos_32_32);
+        span.out += 2 * span.frames;
+        p.voiceFramesLeft -= span.frames;
         if (!applyEndRule(ch)) return;
     }
 }

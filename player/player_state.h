@@ -32,6 +32,7 @@ struct ChannelState {
     // Read by the mixer.
     uint8_t active;
     const void* sampleData;
+    uint32_t readableValues;         // sample values from sampleData to the image end
     uint32_t end;                    // boundary in the current direction
     uint32_t otherBoundary;          // swapped with end at each turn of a ping-pong loop
     uint8_t type;                    // sample type; kSampleBackwards = playing backwards

@@ -130,6 +130,7 @@ bool startNote(PlayerState& p, ChannelState& ch, uint32_t note) {
 
     ch.active = 1;
     ch.sampleData = data;
+    ch.readableValues = available;
     ch.end = end;
     ch.otherBoundary = s.loopStart < end ? s.loopStart : end;
     ch.type = type;

@@ -11,8 +11,13 @@ RenderAssets Assets;
 
 void BuildSceneAssets() {
   const EmbeddedFile* file = FindEmbeddedFile("meshes.bin");
-  const uint8_t* data = file != nullptr ? file->bytes : nullptr;
-  size_t left = file != nullptr ? file->size : 0;
+  if (file != nullptr) BuildSceneAssetsFrom(file->bytes, file->size);
+  else BuildSceneAssetsFrom(nullptr, 0);
+}
+
+void BuildSceneAssetsFrom(const uint8_t* meshes, size_t size) {
+  const uint8_t* data = meshes;
+  size_t left = meshes != nullptr ? size : 0;
 
   // Each record starts where the previous one ended; once a record does not fit, the
   // ones after it cannot be found and stay empty as well.

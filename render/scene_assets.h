@@ -1,6 +1,9 @@
 // The meshes and the map bank the scenes share, built once by BuildSceneAssets and kept
 // until exit. Scenes read and pose the meshes; only the scene set-up builds them.
 #pragma once
+#include <cstddef>
+#include <cstdint>
+
 
 #include "render/mesh.h"
 #include "render/texture_map.h"
@@ -20,3 +23,6 @@ extern RenderAssets Assets;
 // clears the map bank and builds the radial maps. A stored record missing from the file
 // or running past its end leaves its mesh empty (0 vertices, 0 faces).
 void BuildSceneAssets();
+
+// The same from `size` bytes of stored mesh records at `meshes` (null for none).
+void BuildSceneAssetsFrom(const uint8_t* meshes, size_t size);

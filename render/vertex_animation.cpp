@@ -44,7 +44,7 @@ void PlaceSwarmPoints(float phase, Mesh& mesh) {
 
 void TwistMeshZ(int32_t amount, const Mesh& src, Mesh& dst) {
   if (src.vertexCount != dst.vertexCount) return;
-  const float turns = static_cast<float>(amount);
+  const double turns = amount;
   for (int32_t i = 0; i < src.vertexCount; ++i) {
     const Vec3 v = src.vertices[i];
     const float r = Radius(v.x, v.y);
@@ -56,7 +56,7 @@ void TwistMeshZ(int32_t amount, const Mesh& src, Mesh& dst) {
 
 void TwistMeshY(int32_t amount, const Mesh& src, Mesh& dst) {
   if (src.vertexCount != dst.vertexCount) return;
-  const float turns = static_cast<float>(amount);
+  const double turns = amount;
   for (int32_t i = 0; i < src.vertexCount; ++i) {
     const Vec3 v = src.vertices[i];
     const float r = Radius(v.z, v.x);

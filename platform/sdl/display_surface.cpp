@@ -57,8 +57,9 @@ DisplayDevice* CreateDisplayDevice() {
 bool TakeScreen(DisplayDevice* device, PlatformWindow* window) {
   if (!device || !window) return false;
   device->window = SdlWindowOf(window);
-  SDL_ShowWindow(device->window);
+  // Full screen before it is shown, so the window never appears at its own size.
   if (SDL_SetWindowFullscreen(device->window, SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) return false;
+  SDL_ShowWindow(device->window);
   SDL_RaiseWindow(device->window);
   return true;
 }

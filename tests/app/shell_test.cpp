@@ -31,6 +31,18 @@ TEST(RunShow, StartsPresentsOneFramePerEventAndShutsDownInOrder) {
                          "ReleaseDisplayDevice"}));
   EXPECT_TRUE(Headless.debugMessages.empty());
   EXPECT_NE(Shell.moduleImage, nullptr);
+  // The sound ran from start-up to shutdown and is closed again.
+  EXPECT_FALSE(Headless.sound.deviceOpen);
+  EXPECT_FALSE(Headless.sound.streamCreated);
+}
+
+TEST(RunShow, RunsItsFramesWithoutASoundDevice) {
+  FreshShell();
+  Headless.sound.failOpen = true;
+  Headless.events = {Event(WindowEventType::Other), Key(kKeyEscape)};
+  EXPECT_EQ(RunShow(), 0);
+  EXPECT_EQ(Headless.display.flips, 2);
+  EXPECT_TRUE(Headless.debugMessages.empty());
 }
 
 TEST(RunShow, EscapeWaitingBeforeStartUpIsNoticedAfterTheFirstFrame) {
@@ -64,6 +76,7 @@ TEST(RunShow, EndsQuietlyWithCodeZeroWhenTheDisplayCannotBeSetUp) {
     EXPECT_EQ(Headless.display.flips, 0) << c.name;
     EXPECT_EQ(Headless.pointerHides + Headless.pointerShows, 0) << c.name;
     EXPECT_FALSE(Headless.display.deviceHeld) << c.name;
+    EXPECT_FALSE(Headless.sound.deviceOpen) << c.name;  // the player was shut down
     EXPECT_EQ(Headless.events.size(), 1u) << c.name;  // no event is handled before the loop
   }
 }

@@ -57,6 +57,8 @@ TEST_P(Regenerate, GivesTheCommittedBytes) {
   if (g.needsFonts && !MissingFontFile().empty())
     GTEST_SKIP() << g.program << " needs " << MissingFontFile() << " (Debian package fonts-urw-base35)";
   const fs::path program = fs::path(DEMO_BIN_DIR) / g.program;
+  if (g.needsFonts && !fs::exists(program))
+    GTEST_SKIP() << g.program << " is not built: FreeType (Debian package libfreetype-dev) was not found";
   ASSERT_TRUE(fs::exists(program)) << program << " is not built";
   const fs::path out = fs::path(::testing::TempDir()) / (std::string("regen-") + g.program);
   fs::remove_all(out);
@@ -74,7 +76,8 @@ TEST_P(Regenerate, GivesTheCommittedBytes) {
 
 TEST_P(Regenerate, RefusesABadCommandLineWithCode2) {
   const fs::path program = fs::path(DEMO_BIN_DIR) / GetParam().program;
-  ASSERT_TRUE(fs::exists(program));
+  if (GetParam().needsFonts && !fs::exists(program)) GTEST_SKIP() << GetParam().program << " is not built";
+  ASSERT_TRUE(fs::exists(program)) << program << " is not built";
   EXPECT_EQ(RunTool(program.string()), 2);
   EXPECT_EQ(RunTool(program.string() + " /nonexistent/folder"), 2);
   EXPECT_EQ(RunTool(program.string() + " a b"), 2);

@@ -7,6 +7,8 @@
 # Exit code 77 means skipped (a tool is missing).
 set -u
 case_name=$1 demo=$2 probe=${3:-}
+# Under the sanitizer build, leaks that system libraries keep until exit are not ours.
+export LSAN_OPTIONS="suppressions=$(dirname "$0")/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 skip() { echo "skipped: $*"; exit 77; }
 fail() { echo "FAILED: $*"; exit 1; }
 

@@ -1,6 +1,8 @@
 // The glow stamps of the text overlay: thresholds, styles, shadow order and clipping.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <vector>
 
 #include "display/frame.h"
@@ -63,7 +65,7 @@ TEST(TextGlow, BlurredPathUsesTheWindowRuleWithoutThreshold) {
   GlowTextLight(10, 0, s.strip.data(), s.canvas.data());
   for (int c = 0; c < kCanvasWidth; ++c) EXPECT_EQ(s.At(c, 3), c >= 90 && c <= 109 ? 129 : 128) << c;
   uint8_t w[kCanvasWidth];
-  BlurLine(10, s.strip.data() + 10 * kCanvasWidth, w, kCanvasWidth, 1);
+  BlurLine(10, s.strip.data() + 10 * kCanvasWidth, w);
   for (int c = 0; c < kCanvasWidth; ++c) {
     ASSERT_EQ(s.At(c, 10), std::min(255, 128 + w[c])) << c;
     if (c < 638) {
@@ -91,6 +93,50 @@ TEST(TextGlow, RowsClampSoTheStripEndsOnRow278AndShadowsStayInside) {
     glow(5, -9, top.strip.data(), top.canvas.data());
     glow(5, 0, zero.strip.data(), zero.canvas.data());
     EXPECT_EQ(top.canvas, zero.canvas);
+  }
+}
+
+// The stamp as written out plainly: every strip pixel in memory order, its value the
+// clamped window mean (or the pixel itself below radius 1), main write and shadow.
+void PlainGlow(bool light, int radius, int row, const std::vector<uint8_t>& strip,
+               std::vector<uint8_t>& canvas) {
+  row = std::clamp(row, 0, 234);
+  for (int j = 0; j < kTextStripRows; ++j)
+    for (int c = 0; c < kCanvasWidth; ++c) {
+      int v = strip[j * kCanvasWidth + c];
+      if (radius >= 1) {
+        int64_t sum = 0;
+        for (int64_t k = int64_t{c} - radius + 1; k <= int64_t{c} + radius; ++k)
+          sum += strip[j * kCanvasWidth + std::clamp<int64_t>(k, 0, kCanvasWidth - 1)];
+        v = static_cast<int>((sum * (65536 / (2 * radius))) >> 16);
+      } else if (v <= 1) {
+        continue;
+      }
+      int p = (row + j) * kCanvasWidth + c, q = p + kShadow;
+      uint8_t& main = canvas[p];
+      main = static_cast<uint8_t>(light ? std::min(255, main + v) : std::max(0, main - v));
+      if (q < kCanvasBytes)
+        canvas[q] = static_cast<uint8_t>(light ? std::max(0, canvas[q] - v) : std::min(255, canvas[q] + v));
+    }
+}
+
+TEST(TextGlow, MatchesThePlainStampOnRandomStrips) {
+  std::mt19937 rng(42);
+  for (int radius : {0, 1, 2, 13, 211, 639, 700}) {
+    for (bool light : {true, false}) {
+      Stamp s(0);
+      for (auto& v : s.canvas) v = static_cast<uint8_t>(rng());
+      // Sparse ink with empty rows and a pixel on either edge, as text leaves it.
+      for (int j = 0; j < kTextStripRows; j += 1 + static_cast<int>(rng() % 3))
+        for (int k = 0; k < 30; ++k) s.Put(static_cast<int>(rng() % 640), j, static_cast<uint8_t>(rng()));
+      s.Put(0, 7, 200);
+      s.Put(639, 7, 90);
+      std::vector<uint8_t> expected = s.canvas;
+      int row = static_cast<int>(rng() % 260);
+      PlainGlow(light, radius, row, s.strip, expected);
+      (light ? GlowTextLight : GlowTextDark)(radius, row, s.strip.data(), s.canvas.data());
+      ASSERT_EQ(s.canvas, expected) << "radius " << radius << (light ? " light" : " dark");
+    }
   }
 }
 

@@ -2,6 +2,7 @@
 // halving of the slope, and the untouched outer frame.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <vector>
 
 #include "display/frame.h"
@@ -107,6 +108,40 @@ TEST(SceneBumpMap, OuterRowsAndColumnsKeepTheirValues) {
       EXPECT_EQ(run.At(kCanvasWidth - 1, y), 77);
     }
     EXPECT_NE(run.At(1, 1), 77);
+  }
+}
+
+// The plain per-pixel definition the optimised loops must equal.
+void PlainBumpMap(bool inverse, int32_t offsetA, int32_t offsetB, const uint8_t* h,
+                  uint8_t* out) {
+  for (int y = 1; y < kCanvasHeight - 1; ++y) {
+    for (int x = 1; x < kCanvasWidth - 1; ++x) {
+      const int dx = h[y * 640 + x - 1] - h[y * 640 + x + 1];
+      const int dy = h[(y - 1) * 640 + x] - h[(y + 1) * 640 + x];
+      const int u = inverse ? dx + (x >> 1) - offsetA - 32 : (dx >> 1) + (x >> 2) - offsetA + 64;
+      const int v = inverse ? dy + (y >> 1) - offsetB + 64 : (dy >> 1) + (y >> 2) - offsetB + 96;
+      const bool outside = u < 0 || u > 255 || v < 0 || v > 255;
+      const uint8_t texel = outside ? 0 : Assets.maps[1][v * 256 + u];
+      out[y * 640 + x] = inverse ? (outside ? 255 : 255 - texel) : (outside ? 0 : texel);
+    }
+  }
+}
+
+TEST(SceneBumpMap, EqualsThePlainDefinitionOnRandomFields) {
+  std::mt19937 rng(11);
+  for (uint8_t& t : Assets.maps[1]) t = static_cast<uint8_t>(rng());
+  const std::pair<int32_t, int32_t> offsets[] = {{0, 0},     {128, -300}, {-128, 464}, {37, -91},
+                                                 {-500, 20}, {20000, 5},  {3, -70000}};
+  Field field;
+  for (uint8_t& h : field.height) h = static_cast<uint8_t>(rng() % 3 == 0 ? rng() : rng() % 4);
+  for (auto [a, b] : offsets) {
+    for (bool inverse : {true, false}) {
+      SCOPED_TRACE(testing::Message() << a << "," << b << (inverse ? " inverse" : " direct"));
+      std::vector<uint8_t> fast(kCanvasBytes, 77), plain(kCanvasBytes, 77);
+      (inverse ? BumpMapInverse : BumpMapDirect)(a, b, field.height.data(), fast.data());
+      PlainBumpMap(inverse, a, b, field.height.data(), plain.data());
+      ASSERT_EQ(fast, plain);
+    }
   }
 }
 

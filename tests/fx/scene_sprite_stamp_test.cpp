@@ -15,7 +15,8 @@ namespace {
 
 TEST(SceneSpriteStamp, MatchesTheSpriteCallsOnRandomPlacements) {
   BuildRadialMaps(Assets.maps);
-  static SpriteStamp stamp;
+  static uint8_t storage[kStampMaxEdge * kStampMaxEdge];
+  SpriteStamp stamp;
   std::mt19937 rng(7);
   std::vector<uint8_t> background(kCanvasBytes);
   for (uint8_t& b : background) b = static_cast<uint8_t>(rng());
@@ -28,7 +29,9 @@ TEST(SceneSpriteStamp, MatchesTheSpriteCallsOnRandomPlacements) {
     const bool add = rng() % 2;
     SCOPED_TRACE(testing::Message() << "size " << size << " at " << x << "," << y << (add ? " add" : " sub"));
     ASSERT_TRUE(StampFits(size));
-    BuildSpriteStamp(stamp, size, intensity, map);
+    const bool padded = rng() % 2;
+    ASSERT_LE(StampBytes(size, padded), kStampMaxEdge * kStampMaxEdge);
+    BuildSpriteStamp(stamp, storage, size, intensity, map, padded);
     std::vector<uint8_t> stamped = background, drawn = background;
     (add ? StampAdd : StampSub)(stamp, x, y, stamped.data());
     (add ? DrawSpriteAdd : DrawSpriteSub)(x, y, size, intensity, map, drawn.data());

@@ -130,10 +130,16 @@ TEST(SdlSoundDevice, PlaysTheRingInOrderFromThePlayPosition) {
   std::vector<uint8_t> heard(4 * kSoundRingBytes);
   heard.resize(std::fread(heard.data(), 1, heard.size(), file));
   std::fclose(file);
-  ASSERT_GE(heard.size(), static_cast<size_t>(played));
-  for (size_t i = 0; i < heard.size(); ++i) {
-    const uint32_t at = static_cast<uint32_t>(i % kSoundRingBytes);
+  // Before the stream plays, the device may have been given silence.
+  size_t start = 0;
+  while (start + 4 <= heard.size() && heard[start] == 0 && heard[start + 1] == 0 &&
+         heard[start + 2] == 0 && heard[start + 3] == 0) {
+    start += 4;
+  }
+  ASSERT_GE(heard.size() - start, static_cast<size_t>(played));
+  for (size_t i = start; i < heard.size(); ++i) {
+    const uint32_t at = static_cast<uint32_t>((i - start) % kSoundRingBytes);
     ASSERT_EQ(heard[i], static_cast<uint8_t>(at * 7 + (at >> 8))) << "byte " << i;
   }
-  EXPECT_EQ(heard.size() % kSoundRingBytes, position);
+  EXPECT_EQ((heard.size() - start) % kSoundRingBytes, position);
 }

@@ -20,6 +20,7 @@ struct VoiceRig {
         ChannelState& c = ch();
         c.active = 1;
         c.sampleData = data.data();
+        c.readableValues = static_cast<uint32_t>(data.size() / ((type & kSample16Bit) ? 2 : 1));
         c.type = type;
         c.end = end;
         c.otherBoundary = loopStart;
@@ -142,6 +143,7 @@ TEST(Mixer, FastPathEqualsFrameByFrame) {
             c.end = pick(2, 4096);
             c.otherBoundary = pick(0, c.end - 1);
             c.sampleData = data.data();
+            c.readableValues = c.end + 2;  // as tight as note start allows, so the vector loop meets its limit
             const uint32_t steps[] = {0, 2, 194, 1024, 1026, pick(0, 8191) & ~1u, pick(0, 65535) & ~1u};
             c.step_6_10 = static_cast<uint16_t>(steps[pick(0, 6)]);
             c.position_32_32 = (int64_t{pick(0, c.end * 3)} << 32) | pick(0, 0xFFFFFFFFu);
@@ -188,23 +190,6 @@ TEST(Render, TicksFallOnTheirFrames) {
         }
         EXPECT_EQ(tickFrames, expected) << int(tempo);
     }
-}
-
-// Four channels of notes, slides, vibrato, loops and retriggers over a few rows.
-ModuleBuilder busyModule() {
-    ModuleBuilder b;
-    b.channels = 4;
-    b.speed = 3;
-    b.instruments.push_back(ModuleBuilder::simpleInstrument(sawtooth(300), kSampleLoop, 40, 300));
-    b.instruments.push_back(ModuleBuilder::simpleInstrument(sawtooth(200), kSamplePingPong, 20, 180));
-    b.instruments.push_back(ModuleBuilder::simpleInstrument(sawtooth(500)));
-    b.patterns.push_back({{
-        {Note(0, 49, 1), Note(1, 37, 2).fx(0x04, 0x46), Note(2, 61, 3), Note(3, 25, 2).vol(0x30)},
-        {Cell(0).fx(0x01, 4), Cell(1).fx(0x0A, 0x02), Cell(3).fx(0x1B, 0x12)},
-        {Note(0, 56, 0).fx(0x03, 8), Note(2, 50, 3).fx(0x09, 1), Cell(3).vol(0xC3)},
-        {Cell(0).vol(0xB4), Note(1, 60, 2).fx(0x00, 0x47), Note(2, 97, 0)},
-    }});
-    return b;
 }
 
 TEST(Render, RequestSizesDoNotChangeTheSamples) {

@@ -146,3 +146,20 @@ std::vector<uint8_t> sawtooth(size_t values) {
     for (size_t i = 0; i < values; ++i) v[i] = static_cast<uint8_t>((i * 4) & 0xFF);
     return v;
 }
+
+// Four channels of notes, slides, vibrato, loops and retriggers over a few rows.
+ModuleBuilder busyModule() {
+    ModuleBuilder b;
+    b.channels = 4;
+    b.speed = 3;
+    b.instruments.push_back(ModuleBuilder::simpleInstrument(sawtooth(300), kSampleLoop, 40, 300));
+    b.instruments.push_back(ModuleBuilder::simpleInstrument(sawtooth(200), kSamplePingPong, 20, 180));
+    b.instruments.push_back(ModuleBuilder::simpleInstrument(sawtooth(500)));
+    b.patterns.push_back({{
+        {Note(0, 49, 1), Note(1, 37, 2).fx(0x04, 0x46), Note(2, 61, 3), Note(3, 25, 2).vol(0x30)},
+        {Cell(0).fx(0x01, 4), Cell(1).fx(0x0A, 0x02), Cell(3).fx(0x1B, 0x12)},
+        {Note(0, 56, 0).fx(0x03, 8), Note(2, 50, 3).fx(0x09, 1), Cell(3).vol(0xC3)},
+        {Cell(0).vol(0xB4), Note(1, 60, 2).fx(0x00, 0x47), Note(2, 97, 0)},
+    }});
+    return b;
+}

@@ -84,5 +84,8 @@ struct TestPlayer {
     std::vector<int32_t> render(uint32_t frames, uint32_t chunk = 1024);
 };
 
+// Four channels of notes, slides, vibrato, loops and retriggers over a few rows.
+ModuleBuilder busyModule();
+
 // A looping 8-bit sawtooth of 64 values, loud enough to hear in every mix.
 std::vector<uint8_t> sawtooth(size_t values);

@@ -24,14 +24,20 @@ constexpr int64_t kTimeHigh = 100000000;  // about 28 hours of show
 }  // namespace
 
 const char* CaptureUsage() {
-  return "usage: demo-capture --frames DIR [--fps N] [--from MS] [--to MS] [--at MS]...\n"
-         "                    [--depth 15|16|24|32] [--scale N] [--quiet]\n"
+  return "usage: demo-capture [--frames DIR] [--video FILE] [--audio FILE.wav] [--fps N]\n"
+         "                    [--from MS] [--to MS] [--at MS]... [--depth 15|16|24|32]\n"
+         "                    [--scale N] [--quiet]\n"
          "  Renders the show headless. Frame k shows DemoTime round(k * 1000 / fps) - 300;\n"
          "  every frame from k = 0 is computed, those with DemoTime in [from, to) are written\n"
          "  as DIR/frame_NNNNNN.png (N = k). Defaults: 60 fps, from -300, to 194000.\n"
          "  --at MS (repeatable, ascending) steps the show at the frame rate up to MS and\n"
          "  writes only the frame at exactly MS, as DIR/at_MS.png.\n"
-         "  --depth picks the display conversion (default 24), --scale enlarges N times.\n";
+         "  --depth picks the display conversion (default 24), --scale enlarges N times.\n"
+         "  --video FILE: the written frames at --fps with their sound, encoded by ffmpeg\n"
+         "  (H.264 and FLAC in .mkv, H.264 and AAC in .mp4/.mov, ffmpeg's defaults otherwise).\n"
+         "  --audio FILE.wav: 44,100 Hz 16-bit stereo, the samples the sound thread writes,\n"
+         "  as heard: written frame k starts at sample round(k * 44100 / fps), the first\n"
+         "  16,384 samples after the music starts are silence, then the song.\n";
 }
 
 bool ParseCaptureOptions(int argc, char** argv, CaptureOptions* options, std::string* error) {
@@ -47,6 +53,7 @@ bool ParseCaptureOptions(int argc, char** argv, CaptureOptions* options, std::st
       continue;
     }
     const bool takesValue = std::strcmp(name, "--frames") == 0 || std::strcmp(name, "--at") == 0 ||
+                            std::strcmp(name, "--video") == 0 || std::strcmp(name, "--audio") == 0 ||
                             std::strcmp(name, "--fps") == 0 || std::strcmp(name, "--from") == 0 ||
                             std::strcmp(name, "--to") == 0 || std::strcmp(name, "--depth") == 0 ||
                             std::strcmp(name, "--scale") == 0;
@@ -64,6 +71,12 @@ bool ParseCaptureOptions(int argc, char** argv, CaptureOptions* options, std::st
     if (std::strcmp(name, "--frames") == 0) {
       ok = *value != 0;
       o.framesDir = value;
+    } else if (std::strcmp(name, "--video") == 0) {
+      ok = *value != 0;
+      o.videoPath = value;
+    } else if (std::strcmp(name, "--audio") == 0) {
+      ok = *value != 0;
+      o.audioPath = value;
     } else if (std::strcmp(name, "--at") == 0) {
       ok = ParseInt(value, kTimeLow, kTimeHigh, &v);
       if (ok && !o.at.empty() && v <= o.at.back()) {
@@ -94,8 +107,12 @@ bool ParseCaptureOptions(int argc, char** argv, CaptureOptions* options, std::st
     *options = o;
     return true;
   }
-  if (o.framesDir.empty()) {
-    *error = "nothing to write: give --frames DIR";
+  if (o.framesDir.empty() && o.videoPath.empty() && o.audioPath.empty()) {
+    *error = "nothing to write: give --frames DIR, --video FILE or --audio FILE.wav";
+    return false;
+  }
+  if (!o.at.empty() && (!o.videoPath.empty() || !o.audioPath.empty())) {
+    *error = "--at writes single pictures; it cannot be combined with --video or --audio";
     return false;
   }
   if (!o.at.empty() && o.rangeGiven) {

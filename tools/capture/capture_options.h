@@ -6,6 +6,8 @@
 
 struct CaptureOptions {
   std::string framesDir;       // --frames DIR: PNG frames go here (created if missing)
+  std::string videoPath;       // --video FILE: the written frames and their sound, by ffmpeg
+  std::string audioPath;       // --audio FILE.wav: the sound of the written frames
   std::vector<int32_t> at;     // --at MS...: single frames at these DemoTimes, ascending
   int32_t fps = 60;            // --fps N
   int32_t from = -300;         // --from MS: first DemoTime written (inclusive)

@@ -17,6 +17,7 @@ constexpr double kEmSize = 44.0;
 constexpr double kEmbolden = 0.9;
 constexpr int kBaseline = 32;   // glyph row of the baseline
 constexpr int kLastRow = 44;    // the overlay reads glyph rows 0..44 only
+constexpr double kMaxStretch = 1.18;
 
 uint32_t CodePoint(uint8_t c) {
   if (c == 0xEF) return 0x201D;  // right double quotation mark
@@ -33,19 +34,26 @@ void InkColumns(const Coverage& g, int& first, int& end) {
 }
 
 // Renders glyph j so that its ink fits its cell, leaving the cell's last column free.
+// Glyphs much narrower than their cell are widened a little (at most kMaxStretch) so the
+// letters of a word sit at even distances; glyphs wider than their cell are squeezed.
 Coverage FitGlyph(int j, int& offset) {
-  const int room = kGlyphWidths[j] - 1;
+  const int room = kGlyphWidths[j] - 1, wanted = kGlyphWidths[j] - 3;
   TypeStyle style{kScriptFontPath, kEmSize, 1.0, 0.0, kEmbolden};
   for (int attempt = 0; attempt < 40; ++attempt) {
     Coverage g = RenderGlyph(style, CodePoint(kGlyphChars[j]));
     int first, end;
     InkColumns(g, first, end);
     if (end <= first) return g;
-    if (end - first <= room) {
-      offset = (room - (end - first)) / 2 - first;  // centre the ink in the cell
+    const int ink = end - first;
+    if (attempt == 0 && ink < wanted && kGlyphChars[j] >= 'a' && kGlyphChars[j] <= 'z') {
+      style.squeeze = std::min(kMaxStretch, double(wanted) / ink);
+      continue;
+    }
+    if (ink <= room) {
+      offset = (room - ink) / 2 - first;  // centre the ink in the cell
       return g;
     }
-    style.squeeze *= std::max(0.5, double(room) / (end - first + 0.5));
+    style.squeeze *= std::max(0.5, double(room) / (ink + 0.5));
   }
   FailTool("glyph does not fit its cell");
 }
@@ -79,6 +87,6 @@ int main(int argc, char** argv) {
         out = static_cast<uint8_t>(std::max<int>(out, (v * 15 + 127) / 255));
       }
   }
-  WriteFileAtomic(folder, "font.pcx", EncodePcx(kSheetWidth, kSheetHeight, kSheetWidth, sheet, FontRamp()));
+  WriteFileAtomic(folder, "font.pcx", EncodePcxVerified(kSheetWidth, kSheetHeight, kSheetWidth, sheet, FontRamp()));
   return 0;
 }

@@ -201,11 +201,11 @@ std::vector<uint8_t> Dots() {
   };
   word("hollow", 2);
   word("tide", 10);
-  // Corner marks: an L of five rings in each corner.
+  // Corner marks: an L of seven rings in each corner.
   for (int cy : {0, 17})
     for (int cx : {0, 39}) {
       const int sx = cx == 0 ? 1 : -1, sy = cy == 0 ? 1 : -1;
-      for (int k = 0; k < 3; ++k) {
+      for (int k = 0; k < 4; ++k) {
         grid[43 * cy + cx + k * sx] = 0;
         grid[43 * (cy + k * sy) + cx] = 0;
       }
@@ -217,7 +217,7 @@ std::vector<uint8_t> Dots() {
 }
 
 std::vector<uint8_t> Pcx(const Image& img, int visibleWidth, const Palette& palette) {
-  return EncodePcx(visibleWidth, img.height, img.width, img.pixels, palette);
+  return EncodePcxVerified(visibleWidth, img.height, img.width, img.pixels, palette);
 }
 
 }  // namespace

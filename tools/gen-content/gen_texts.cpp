@@ -43,13 +43,13 @@ const int kCreditLengths[] = {14, 5, 6, 6, 4, 5};
 // The heading ends in a character the font lacks, so drawing stops just before it.
 const char* const kGreetings[] = {
     "quiet orrery sends warm lights:",
-    "vellix nimbex fathom kestr jinx oro",
-    "oxbow quartzo duskray molt amo ryv",
-    "tinfoil cobaltyn lumen varnish oxen",
-    "bramblo zephyr polka tessera ruin ix",
-    "hexfield salt moray quill fable ivo",
-    "driftnet cinderpop opal sundog kilnx",
-    "abyssal orchardine tangent fig lowtide",
+    "vellix nimbex orvath kestro quil az",
+    "oxbrel quartzo duskra molv amo ryv",
+    "tinvale cobaltyn lumerra varnix ozo",
+    "bramblo zephyrn polkra tesel ruen ix",
+    "hexfeld salvor morayn trevi fabl iv",
+    "driftnel cinderpo opalis sundog kilx",
+    "abyssin orchardin tangery figwort lowe",
 };
 const int kGreetingLengths[] = {31, 35, 34, 35, 36, 35, 36, 38};
 

@@ -3,6 +3,8 @@
 
 #include <cmath>
 
+#include "content_io.h"
+
 namespace {
 void Put16(std::vector<uint8_t>& out, int v) {
   out.push_back(static_cast<uint8_t>(v & 0xFF));
@@ -73,6 +75,16 @@ bool DecodePcxFile(const std::vector<uint8_t>& file, PcxImage& image) {
   if (at != end || file[at] != 12) return false;
   for (size_t k = 0; k < 768; ++k) image.palette[k] = file[at + 1 + k];
   return true;
+}
+
+std::vector<uint8_t> EncodePcxVerified(int width, int height, int lineBytes, const std::vector<uint8_t>& pixels,
+                                       const Palette& palette) {
+  std::vector<uint8_t> file = EncodePcx(width, height, lineBytes, pixels, palette);
+  PcxImage back;
+  if (!DecodePcxFile(file, back) || back.width != width || back.height != height || back.lineBytes != lineBytes ||
+      back.pixels != pixels || back.palette != palette)
+    FailTool("PCX encoding does not decode to the picture");
+  return file;
 }
 
 Palette MakeRamp(const std::array<uint8_t, 3>& at64, const std::array<uint8_t, 3>& at128,

@@ -21,6 +21,11 @@ struct PcxImage {
 // Decodes what EncodePcx writes; false on a malformed or truncated file.
 bool DecodePcxFile(const std::vector<uint8_t>& file, PcxImage& image);
 
+// EncodePcx, then decodes the result and fails the tool unless it gives back the same
+// sizes, pixels and palette.
+std::vector<uint8_t> EncodePcxVerified(int width, int height, int lineBytes, const std::vector<uint8_t>& pixels,
+                                       const Palette& palette);
+
 // A brightness ramp: entry 0 black, entry 255 white, straight lines through the given
 // colours at entries 64, 128 and 192, so every component rises monotonically.
 Palette MakeRamp(const std::array<uint8_t, 3>& at64, const std::array<uint8_t, 3>& at128,
