@@ -106,6 +106,8 @@ TEST(ReferencePlayer, ShowSongAgreesWithOpenmptOverAMinute) {
     ModuleImage show;
     const std::string e = loadShowModule(show);
     if (!e.empty()) GTEST_SKIP() << e;
+    std::vector<std::string> lossy;
+    ASSERT_EQ("", settleKeptPanning(show.song, 600 * kRenderRate, lossy));  // as demo-xm does
     const std::string xm = writeSongXm(show.song, "show.xm");
     const Agreement a = compare(xm, show, 60);
     std::printf("show song: onsets %zu ours / %zu theirs, %.1f%% within one tick, envelope correlation %.3f\n",
