@@ -17,8 +17,8 @@ constexpr double kMaxSeconds = 3600;          // --seconds at most an hour
 constexpr uint64_t kUnloopedFrames = uint64_t{1200} * kRenderRate;  // a song that never loops stops here
 constexpr uint32_t kProgressMs = 100;
 
-volatile bool Interrupted = false;
-void onInterrupt(int) { Interrupted = true; }
+volatile std::sig_atomic_t Interrupted = 0;
+void onInterrupt(int) { Interrupted = 1; }
 
 int fail(const std::string& message) {
     std::fprintf(stderr, "demo-play: %s\n", message.c_str());

@@ -111,19 +111,6 @@ bool AtomicFile::write(const void* data, size_t bytes) {
     return true;
 }
 
-bool AtomicFile::writeAt(long offset, const void* data, size_t bytes) {
-    if (!file_) return false;
-    const long back = std::ftell(file_);
-    if (back < 0 || std::fseek(file_, offset, SEEK_SET) != 0 || !write(data, bytes)) {
-        if (file_) {
-            error_ = path_ + ": seek failed";
-            discard();
-        }
-        return false;
-    }
-    return std::fseek(file_, back, SEEK_SET) == 0;
-}
-
 bool AtomicFile::commit() {
     if (!file_) return false;
     const bool closed = std::fclose(file_) == 0;

@@ -159,7 +159,7 @@ std::vector<int16_t> renderSong(const ModuleImage& module, uint32_t order, uint6
 }
 
 std::string renderWav(const ModuleImage& module, uint32_t order, uint64_t frames, const std::string& path,
-                      const volatile bool* stop) {
+                      const volatile std::sig_atomic_t* stop) {
     if (frames * 4 > 0xFFFFFFFFull - 36) return "a WAV file holds at most 6.7 hours at 44,100 Hz";
     AtomicFile f;
     uint8_t header[44];

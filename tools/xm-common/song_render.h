@@ -2,6 +2,7 @@
 // its samples (same mixer, same clipping as the sound stream) into memory or a WAV file.
 #pragma once
 
+#include <csignal>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -43,4 +44,4 @@ std::vector<int16_t> renderSong(const ModuleImage& module, uint32_t order, uint6
 // The same into a 16-bit stereo 44,100 Hz WAV file, written atomically; `stop` (when given)
 // is polled and abandons the file when it becomes true. Empty on success, else one line.
 std::string renderWav(const ModuleImage& module, uint32_t order, uint64_t frames, const std::string& path,
-                      const volatile bool* stop = nullptr);
+                      const volatile std::sig_atomic_t* stop = nullptr);
