@@ -43,7 +43,7 @@ void wavHeader(uint8_t h[44], uint32_t dataBytes) {
 }  // namespace
 
 SongLength walkSong(const ModuleImage& module, uint32_t order, uint64_t limit,
-                    const std::function<void(const PlayerState&)>& onRow) {
+                    const std::function<void(const PlayerState&, uint64_t frame)>& onRow) {
     OfflinePlayer run(module, order);
     PlayerState& p = *run.state;
     std::vector<std::vector<bool>> visited(256);
@@ -64,7 +64,7 @@ SongLength walkSong(const ModuleImage& module, uint32_t order, uint64_t limit,
             if ((rows[row] && !inLoop) || wrapped) return {frame, true};
             rows[row] = true;
             previousOrder = o;
-            if (onRow) onRow(p);
+            if (onRow) onRow(p, frame);
         }
         toNextTick += tickLength_24_8(p.tempo);
         frame += toNextTick >> 8;
@@ -88,7 +88,7 @@ std::string settleKeptPanning(Song& song, uint64_t limit, std::vector<std::strin
     // song passes that cell with different pannings.
     std::map<uint64_t, int> needed;
     const uint32_t channels = song.channels;
-    walkSong(module, 0, limit, [&](const PlayerState& p) {
+    walkSong(module, 0, limit, [&](const PlayerState& p, uint64_t) {
         const uint32_t pattern = song.orders[p.currentOrder];
         for (uint32_t c = 0; c < channels; ++c) {
             const SongCell& cell = song.patterns[pattern].cells[size_t{p.currentRow} * channels + c];

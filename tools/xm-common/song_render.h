@@ -23,9 +23,10 @@ struct SongLength {
 // order back to an earlier one.
 SongLength measureSong(const ModuleImage& module, uint32_t order, uint64_t limit);
 
-// Runs the song like measureSong, calling `onRow` after each row has been read and run.
+// Runs the song like measureSong, calling `onRow` after each row has been read and run,
+// with the frame on which that row starts.
 SongLength walkSong(const ModuleImage& module, uint32_t order, uint64_t limit,
-                    const std::function<void(const PlayerState&)>& onRow);
+                    const std::function<void(const PlayerState&, uint64_t frame)>& onRow);
 
 // For a song whose notes keep the channel panning (which XM cannot say): plays it from
 // order 0 and gives each note with an instrument that would otherwise change the panning a
