@@ -289,9 +289,10 @@ TEST(MxmReader, RefusesImagesThePlayerWouldMisread) {
     EXPECT_FALSE(readMxm(good.data(), good.size() - 3, s).empty()) << "truncated sample data";
 }
 
-// The show's song exported and read back renders what the original renders, once the two
+// The show's song exported and read back renders what the original renders, once the
 // details XM cannot hold are made equal in the original: pitch offsets on 1/128-semitone
-// steps, and the value after a one-shot sample's end (read for interpolation) zero.
+// steps, the value after a one-shot sample's end (read for interpolation) zero, and no
+// keep-panning flag (XM always applies the sample's panning).
 TEST(XmRoundTrip, ShowSongThroughXmRendersTheOriginalSamples) {
     ModuleImage show;
     const std::string e = loadShowModule(show);
@@ -306,6 +307,8 @@ TEST(XmRoundTrip, ShowSongThroughXmRendersTheOriginalSamples) {
 
     MxmHeader h;
     std::memcpy(&h, show.bytes.data(), sizeof h);
+    h.flags &= ~kMxmFlagKeepPanning;
+    std::memcpy(show.bytes.data(), &h, sizeof h);
     for (uint32_t i = 0; i < h.instrumentCount; ++i) {
         const uint32_t at = h.instrumentOffsets[i];
         MxmInstrument ins;
@@ -318,12 +321,16 @@ TEST(XmRoundTrip, ShowSongThroughXmRendersTheOriginalSamples) {
             xmTuningOf(sh.pitchOffset, r, f);
             sh.pitchOffset = pitchOffsetOf(r, f);
             std::memcpy(raw, &sh, sizeof sh);
-            if (!(sh.type & (kSampleLoop | kSamplePingPong))) {
+            if (!(sh.type & (kSampleLoop | kSamplePingPong)) && sh.end > 0) {  // (an empty one lies on the header)
                 const size_t per = (sh.type & kSample16Bit) ? 2 : 1;
                 std::memset(show.bytes.data() + h.sampleDataOffsets[sh.dataBlock] + sh.end * per, 0, 2 * per);
             }
         }
     }
     const uint64_t frames = 60 * kRenderRate;
-    EXPECT_TRUE(renderSong(show, 0, frames) == renderSong(again, 0, frames));
+    const std::vector<int16_t> original = renderSong(show, 0, frames), exported = renderSong(again, 0, frames);
+    ASSERT_EQ(original.size(), exported.size());
+    size_t first = 0;
+    while (first < original.size() && original[first] == exported[first]) ++first;
+    EXPECT_EQ(original.size(), first) << "first difference at frame " << first / 2;
 }

@@ -157,3 +157,16 @@ TEST(DemoPlay, RefusesBadArguments) {
         EXPECT_FALSE(fileExists(wav)) << args;
     }
 }
+
+TEST(DemoPlay, RefusesAModuleImageOver16MiB) {
+    Song song = notesSong(8);
+    SongSample& s = song.instruments[0].samples[0];
+    s.values.assign(size_t{17} << 20, 1);
+    s.end = static_cast<uint32_t>(s.values.size());
+    const std::string xm = writeScratch("huge.xm", xmOf(song));
+    const std::string wav = scratchDir() + "/huge.wav";
+    std::string err;
+    EXPECT_EQ(2, runTool(binary("demo-play") + " '" + xm + "' --wav '" + wav + "'", err));
+    EXPECT_NE(std::string::npos, err.find("16 MiB")) << err;
+    EXPECT_FALSE(fileExists(wav));
+}
