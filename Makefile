@@ -2,7 +2,7 @@
 JOBS ?= $(shell nproc)
 BUILD := build
 
-.PHONY: all deps configure build run test content capture bench asan tsan clean
+.PHONY: all deps configure build run test content capture bench asan tsan xm fuzz clean
 
 all: build
 
@@ -41,6 +41,20 @@ tsan: deps
 	@cmake -S . -B $(BUILD)/tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDEMO_TSAN=ON >/dev/null
 	@cmake --build $(BUILD)/tsan -j $(JOBS)
 	ctest --test-dir $(BUILD)/tsan -j $(JOBS) --output-on-failure --timeout 1200 -L player
+
+xm: build
+	./$(BUILD)/bin/demo-xm $(BUILD)/music.xm
+
+# Fuzz targets (clang): each runs FUZZ_SECONDS on its corpus in $(BUILD)/fuzz/corpus/<name>,
+# seeded from fuzz/corpus/<name> and from seeds-<name> where those exist.
+FUZZ_SECONDS ?= 60
+fuzz: deps
+	@CC=clang CXX=clang++ cmake -S . -B $(BUILD)/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDEMO_FUZZ=ON >/dev/null
+	@cmake --build $(BUILD)/fuzz -j $(JOBS) --target fuzz-targets
+	@for f in $(BUILD)/fuzz/bin/fuzz_*; do n=$${f##*/fuzz_}; mkdir -p $(BUILD)/fuzz/corpus/$$n; \
+	  if [ -x $(BUILD)/fuzz/bin/seeds-$$n ]; then $(BUILD)/fuzz/bin/seeds-$$n $(BUILD)/fuzz/corpus/$$n; fi; \
+	  seeds=; [ -d fuzz/corpus/$$n ] && seeds=fuzz/corpus/$$n; \
+	  echo "== $$f"; $$f -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 $(BUILD)/fuzz/corpus/$$n $$seeds || exit 1; done
 
 clean:
 	rm -rf $(BUILD)

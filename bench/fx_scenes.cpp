@@ -63,6 +63,16 @@ void BM_DotGridSwollen(benchmark::State& s) {
   }
   Frames(s, 19000, 255, [](Buffers& b) { DrawDotGrid(b.canvas.data(), 0); });
 }
+// The same grid without the per-frame rebuild of the dot images (one size throughout).
+void BM_DotGridSwollenOneSize(benchmark::State& s) {
+  DemoTime = 19900;
+  std::vector<uint8_t> canvas(kCanvasBytes);
+  for (auto _ : s) {
+    std::memset(canvas.data(), 255, kCanvasBytes);
+    DrawDotGrid(canvas.data(), 0);
+    benchmark::ClobberMemory();
+  }
+}
 void BM_DotGridMode2(benchmark::State& s) {
   DemoTime = 82000;
   ResetDotGrid();
@@ -100,6 +110,7 @@ BENCHMARK(BM_EnvMappedMeshNested);
 BENCHMARK(BM_SwingingMesh);
 BENCHMARK(BM_TwistedMesh);
 BENCHMARK(BM_DotGridSwollen);
+BENCHMARK(BM_DotGridSwollenOneSize);
 BENCHMARK(BM_DotGridMode2);
 BENCHMARK(BM_ParticleField);
 BENCHMARK(BM_BumpMapInverse);

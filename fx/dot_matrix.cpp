@@ -6,9 +6,10 @@
 #include <cstring>
 
 #include "data/embedded_data.h"
+#include "display/frame.h"
 #include "render/fixed_math.h"
-#include "render/scene_assets.h"
 #include "render/random.h"
+#include "render/scene_assets.h"
 #include "render/sprites.h"
 #include "timeline/clock.h"
 
@@ -51,12 +52,88 @@ const SpriteStamp& ParticleStamp(int32_t k, int32_t m) {
   SpriteStamp& stamp = s.particleStamps[k][m];
   if (!s.particleStampBuilt[k][m]) {
     int32_t offset = 0;
-    for (int32_t smaller = 2; smaller < m; ++smaller) offset += StampBytes(smaller);
+    for (int32_t smaller = 2; smaller < m; ++smaller) offset += StampBytes(smaller, true);
     BuildSpriteStamp(stamp, s.particleStampStorage[k] + offset, m, static_cast<uint8_t>(255 - m),
-                     Assets.maps[2 + k]);
+                     Assets.maps[2 + k], true);
     s.particleStampBuilt[k][m] = 1;
   }
   return stamp;
+}
+
+// One sprite call per visible dot, in grid order.
+void DrawDotsAsSprites(int32_t size, uint8_t intensity, bool add, uint8_t* target) {
+  const LatticeRowTable& rows = LatticeRowsTable();
+  for (int r = 0; r < kLatticeRows; ++r) {
+    const uint8_t* cells = DotMatrix.grid + kDotColumns * r;
+    for (int c = 0; c < kLatticeColumns; ++c) {
+      if (cells[c] + 2 >= 5) continue;
+      (add ? DrawSpriteAdd : DrawSpriteSub)(LatticeX(c), rows.y[r], size, intensity,
+                                            Assets.maps[cells[c] + 2], target);
+    }
+  }
+}
+
+// Target row y of the dots listed in dotColumns, discs first. The row is kept as 40
+// chunks of 16 pixels; a chunk that has reached the saturated value (0 when subtracting,
+// 255 when adding) is skipped from then on, and the row ends when all are.
+void DrawDotRow(int32_t y, bool add, uint8_t* targetRow) {
+  DotMatrixState& s = DotMatrix;
+  const int32_t half = s.stamps[0].stamp.half, edge = s.stamps[0].stamp.edge;
+  constexpr uint64_t kAllChunks = (uint64_t{1} << (kCanvasWidth / 16)) - 1;
+  constexpr int kOrder[3] = {2, 0, 1};  // discs, rings, outer rings
+  const LatticeRowTable& rows = LatticeRowsTable();
+  uint64_t saturated = 0;
+  for (int kind : kOrder) {
+    LazyStamp& stamp = s.stamps[kind];
+    for (int r = 0; r < kLatticeRows; ++r) {
+      const int32_t top = rows.y[r] - half;
+      if (y < top || y >= top + edge || s.dotCount[kind][r] == 0) continue;
+      const uint8_t* amounts = nullptr;
+      for (int i = 0; i < s.dotCount[kind][r]; ++i) {
+        const int32_t left = LatticeX(s.dotColumns[kind][r][i]) - half;
+        const int32_t x0 = std::max(left, 0), x1 = std::min(left + edge - 1, kCanvasWidth - 1);
+        if (x0 > x1) continue;
+        const uint64_t span = ((uint64_t{2} << (x1 >> 4)) - 1) & ~((uint64_t{1} << (x0 >> 4)) - 1);
+        if ((saturated & span) == span) continue;
+        if (!amounts) amounts = LazyStampRow(stamp, y - top);
+        saturated |= (add ? StampRowAddChunks : StampRowSubChunks)(amounts + (x0 - left), x0, x1,
+                                                                   saturated, targetRow);
+        if (saturated == kAllChunks) return;
+      }
+    }
+  }
+}
+
+// The same pixels as DrawDotsAsSprites, drawn target row by target row with the stamps.
+// All dots of a frame are either added or subtracted, and saturating adds (or subtracts)
+// give the same result in any order, so each row takes the solid discs first and stops
+// as soon as it is all white (or all black): nothing after that could change it.
+void DrawDotsByRow(bool add, uint8_t* target) {
+  DotMatrixState& s = DotMatrix;
+  std::memset(s.dotCount, 0, sizeof s.dotCount);
+  for (int r = 0; r < kLatticeRows; ++r) {
+    const uint8_t* cells = s.grid + kDotColumns * r;
+    for (int c = 0; c < kLatticeColumns; ++c) {
+      const int32_t v = cells[c];
+      if (v + 2 < 5) s.dotColumns[v][r][s.dotCount[v][r]++] = static_cast<uint8_t>(c);
+    }
+  }
+  const int32_t edge = s.stamps[0].stamp.edge;
+  if (edge == 0) return;
+  if (edge >= 64) {  // big dots overlap so much that most rows saturate early
+    for (int32_t y = 0; y < kCanvasHeight; ++y) DrawDotRow(y, add, target + y * kCanvasWidth);
+    return;
+  }
+  const LatticeRowTable& rows = LatticeRowsTable();
+  for (int kind = 0; kind < 3; ++kind) {
+    for (int32_t j = 0; j < edge; ++j) LazyStampRow(s.stamps[kind], j);
+    for (int r = 0; r < kLatticeRows; ++r) {
+      for (int i = 0; i < s.dotCount[kind][r]; ++i) {
+        (add ? StampAdd : StampSub)(s.stamps[kind].stamp, LatticeX(s.dotColumns[kind][r][i]),
+                                    rows.y[r], target);
+      }
+    }
+  }
 }
 
 }  // namespace
@@ -122,33 +199,19 @@ void DrawDotGrid(uint8_t* target, int32_t mode) {
   if (mode == 0) size = growth + 15, intensity = 255;
   if (mode == 2) size = 25, intensity = 63;
   const bool add = mode == 1;
-  // All dots of a frame share one size and intensity: draw pre-scaled copies, which give
-  // the same pixels as one sprite call per dot.
-  const bool stamped = StampFits(size);
-  if (stamped && (s.stampSize != size || s.stampIntensity != intensity)) {
+  if (!StampFits(size)) {  // larger than any dot the show draws
+    DrawDotsAsSprites(size, static_cast<uint8_t>(intensity), add, target);
+    return;
+  }
+  if (s.stampSize != size || s.stampIntensity != intensity) {
     for (int k = 0; k < 3; ++k) {
-      BuildSpriteStamp(s.stamps[k], s.stampStorage[k], size, static_cast<uint8_t>(intensity),
-                       Assets.maps[k + 2]);
+      PrepareLazyStamp(s.stamps[k], s.stampStorage[k], size, static_cast<uint8_t>(intensity),
+                       Assets.maps[k + 2], true);
     }
     s.stampSize = size;
     s.stampIntensity = intensity;
   }
-  const LatticeRowTable& rows = LatticeRowsTable();
-  for (int r = 0; r < kLatticeRows; ++r) {
-    const uint8_t* cells = s.grid + kDotColumns * r;
-    for (int c = 0; c < kLatticeColumns; ++c) {
-      const int32_t v = cells[c];
-      if (v + 2 >= 5) continue;
-      const int32_t x = LatticeX(c), y = rows.y[r];
-      if (stamped) {
-        (add ? StampAdd : StampSub)(s.stamps[v], x, y, target);
-      } else {
-        const uint8_t* map = Assets.maps[v + 2];
-        (add ? DrawSpriteAdd : DrawSpriteSub)(x, y, size, static_cast<uint8_t>(intensity), map,
-                                              target);
-      }
-    }
-  }
+  DrawDotsByRow(add, target);
 }
 
 void SeedParticleField() {

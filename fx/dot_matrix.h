@@ -1,6 +1,7 @@
 // The dot matrix effects on one 40 x 18 sprite lattice: the streaming dot grid and the
 // particle field (the height field of the bump-mapped scene). Both read DemoTime and draw
-// sprites of maps 2..4 into a 640 x 280 target; neither allocates.
+// sprites of maps 2..4 into a 640 x 280 target; neither allocates. Both keep pre-scaled
+// copies of maps 2..4, which never change after start-up.
 #pragma once
 #include <cstdint>
 
@@ -14,10 +15,10 @@ constexpr int kLatticeRows = 18;
 constexpr uint8_t kDotEmpty = 5;                      // reset value; 3 and above are empty
 constexpr int kParticleMaxSize = 254;                 // a particle pops from size 0 to 254
 
-// Storage for one particle stamp of every size 2..254 (intensity 255 - size) per map.
+// Storage for one padded particle stamp of every size 2..254 (intensity 255 - size) per map.
 constexpr int32_t ParticleStampBytes() {
   int32_t total = 0;
-  for (int32_t m = 2; m <= kParticleMaxSize; ++m) total += (m / 2 * 2) * (m / 2 * 2);
+  for (int32_t m = 2; m <= kParticleMaxSize; ++m) total += (m / 2 * 2) * ((m / 2 * 2 + 15) & ~15);
   return total;
 }
 
@@ -31,8 +32,11 @@ struct DotMatrixState {
   int32_t seeded;                // 1 after the first seeding
   int32_t seedTime;              // DemoTime of the seeding
   // The three dot images (maps 2, 3, 4) pre-scaled for the size and intensity drawn last.
-  SpriteStamp stamps[3];
+  LazyStamp stamps[3];
   uint8_t stampStorage[3][kStampMaxEdge * kStampMaxEdge];
+  // This frame's visible dots by value and lattice row: their columns, and how many.
+  uint8_t dotColumns[3][kLatticeRows][kLatticeColumns];
+  int32_t dotCount[3][kLatticeRows];
   int32_t stampSize;             // -1: not built
   int32_t stampIntensity;
   // Particles of size m always have intensity 255 - m, so each (map, size) stamp is

@@ -4,12 +4,13 @@
 #include <algorithm>
 #include <cmath>
 
+#include "fx/mesh_sprites.h"
 #include "render/fixed_math.h"
 #include "render/lines.h"
-#include "render/scene_assets.h"
 #include "render/mesh.h"
 #include "render/mesh_transform.h"
 #include "render/render_settings.h"
+#include "render/scene_assets.h"
 #include "render/sprites.h"
 #include "render/textured_mesh.h"
 #include "render/vertex_animation.h"
@@ -78,8 +79,11 @@ void DrawBeatSwarm(int32_t mapIndex, uint8_t* target) {
   const int32_t t = DemoTime;
   BeatClock& beat = MeshScenes.beat;
   if (t > beat.nextBeat) {
+    // The first beat 700 + 1270k not below T; 64-bit so a clock near its end cannot overflow.
     beat.lastBeat = t;
-    while (beat.nextBeat < t) beat.nextBeat += kBeatMs;
+    const int64_t behind = static_cast<int64_t>(t) - beat.nextBeat;
+    const int64_t next = beat.nextBeat + (behind + kBeatMs - 1) / kBeatMs * kBeatMs;
+    beat.nextBeat = static_cast<int32_t>(std::min<int64_t>(next, INT32_MAX));
   }
   int32_t brightness = 255 - (t - beat.lastBeat) / 4;
   if (t > 113000) {
@@ -96,7 +100,7 @@ void DrawBeatSwarm(int32_t mapIndex, uint8_t* target) {
   SetSpriteSize(grid, 40, 25);
   SetUprightView(200.0f);
   TransformAndProject(grid);
-  DrawMeshSpritesAdd(grid, static_cast<uint8_t>(brightness), Assets.maps[mapIndex], target);
+  DrawMeshStampsAdd(grid, static_cast<uint8_t>(brightness), Assets.maps[mapIndex], target);
 }
 
 void DrawSpinningMesh(uint8_t* target) {
@@ -122,7 +126,7 @@ void DrawSpinningMesh(uint8_t* target) {
   FocalLength = 140.0f;
   TransformAndProject(mesh);
   if (t >= 42820) DrawMeshEnvMapped(mesh, Assets.maps[4], target);
-  DrawMeshSpritesSub(mesh, 127, Assets.maps[2], target);
+  DrawMeshStampsSub(mesh, 127, Assets.maps[2], target);
 }
 
 float EnvMappedFocalLength(int32_t t) {
@@ -148,7 +152,7 @@ void DrawEnvMappedMesh(uint8_t* target) {
   }
   TransformAndProject(mesh);
   DrawMeshEnvMapped(mesh, Assets.maps[1], target);
-  DrawMeshSpritesAdd(mesh, 127, Assets.maps[4], target);
+  DrawMeshStampsAdd(mesh, 127, Assets.maps[4], target);
 
   if (t > 81000) {  // the closing glare, size 1000 at 82 s
     const int64_t since = t - 81000;
@@ -172,7 +176,7 @@ void DrawSwingingMesh(uint8_t* target) {
   SetUprightView(170.0f);
   TransformAndProject(slab);
   DrawMeshPlanarTextured(slab, Assets.maps[0], target);
-  DrawMeshSpritesSub(slab, 127, Assets.maps[3], target);
+  DrawMeshStampsSub(slab, 127, Assets.maps[3], target);
 }
 
 void DrawTwistedMesh(int32_t depth, uint8_t* target) {

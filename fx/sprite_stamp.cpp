@@ -3,6 +3,7 @@
 #include "fx/sprite_stamp.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "display/frame.h"
 
@@ -13,6 +14,7 @@
 namespace {
 
 struct AddOp {
+  static constexpr uint8_t kSaturated = 255;
   static uint8_t One(uint8_t p, uint8_t a) { return static_cast<uint8_t>(std::min(p + a, 255)); }
 #if defined(__SSE2__)
   static __m128i Wide(__m128i p, __m128i a) { return _mm_adds_epu8(p, a); }
@@ -20,6 +22,7 @@ struct AddOp {
 };
 
 struct SubOp {
+  static constexpr uint8_t kSaturated = 0;
   static uint8_t One(uint8_t p, uint8_t a) { return static_cast<uint8_t>(p > a ? p - a : 0); }
 #if defined(__SSE2__)
   static __m128i Wide(__m128i p, __m128i a) { return _mm_subs_epu8(p, a); }
@@ -39,48 +42,124 @@ void BlendRow(uint8_t* dst, const uint8_t* src, int32_t count) {
   for (; n < count; ++n) dst[n] = Op::One(dst[n], src[n]);
 }
 
+template <class Op>
+uint64_t BlendChunks(const uint8_t* amounts, int32_t x0, int32_t x1, uint64_t saturated,
+                     uint8_t* row) {
+  uint64_t found = 0;
+  int32_t x = x0;
+  const int32_t wholeFrom = (x0 + 15) & ~15;  // first column of the first whole chunk
+  for (; x <= x1 && x < wholeFrom; ++x) row[x] = Op::One(row[x], amounts[x - x0]);
+  for (; x + 15 <= x1; x += 16) {
+    const uint64_t chunk = uint64_t{1} << (x >> 4);
+    if (saturated & chunk) continue;
+#if defined(__SSE2__)
+    const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x));
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(amounts + (x - x0)));
+    const __m128i out = Op::Wide(p, a);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x), out);
+    const __m128i full = _mm_set1_epi8(static_cast<char>(Op::kSaturated));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi8(out, full)) == 0xFFFF) found |= chunk;
+#else
+    bool all = true;
+    for (int32_t n = x; n < x + 16; ++n) {
+      row[n] = Op::One(row[n], amounts[n - x0]);
+      all = all && row[n] == Op::kSaturated;
+    }
+    if (all) found |= chunk;
+#endif
+  }
+  for (; x <= x1; ++x) row[x] = Op::One(row[x], amounts[x - x0]);
+  return found;
+}
+
+template <class Op>
+void BlendStampRow(const uint8_t* amounts, int32_t edge, int32_t stride, int32_t left,
+                   uint8_t* targetRow) {
+  const int32_t x0 = std::max(left, 0);
+  const int32_t x1 = std::min(left + edge - 1, kCanvasWidth - 1);
+  if (x0 > x1) return;
+  int32_t count = x1 - x0 + 1;
+  // The zero amounts after a padded row let the last 16-byte step run on past x1 (adding
+  // or subtracting 0), as long as the square ends inside the row and the step stays in it.
+  const int32_t rounded = (count + 15) & ~15;
+  if (left + edge <= kCanvasWidth && x0 + rounded <= kCanvasWidth &&
+      (x0 - left) + rounded <= stride) {
+    count = rounded;
+  }
+  BlendRow<Op>(targetRow + x0, amounts + (x0 - left), count);
+}
+
 // The square covers columns x - half .. x + half - 1 and rows y - half .. y + half - 1;
 // stamp pixel (i, j) is the sprite's texel at offset (i, j) from its top-left corner, as
 // the sprite's own stepping (start (clipped offset) x step, + step per pixel) gives it.
 template <class Op>
 void Stamp(const SpriteStamp& s, int32_t x, int32_t y, uint8_t* target) {
   if (s.half == 0) return;
-  const int32_t left = x - s.half, top = y - s.half;
-  if (left >= kCanvasWidth || top >= kCanvasHeight || x + s.half < 0 || y + s.half < 0) return;
-  const int32_t x0 = std::max(left, 0), y0 = std::max(top, 0);
-  const int32_t x1 = std::min(left + s.edge - 1, kCanvasWidth - 1);
-  const int32_t y1 = std::min(top + s.edge - 1, kCanvasHeight - 1);
-  const uint8_t* src = s.amount + (y0 - top) * s.edge + (x0 - left);
-  uint8_t* dst = target + y0 * kCanvasWidth + x0;
-  for (int32_t row = y0; row <= y1; ++row, src += s.edge, dst += kCanvasWidth) {
-    BlendRow<Op>(dst, src, x1 - x0 + 1);
+  // 64-bit edge tests: a vertex just in front of the viewer projects to any int32 centre.
+  const int64_t x64 = x, y64 = y;
+  if (x64 - s.half >= kCanvasWidth || y64 - s.half >= kCanvasHeight || x64 + s.half < 0 ||
+      y64 + s.half < 0) {
+    return;
   }
+  const int32_t left = x - s.half, top = y - s.half;
+  const int32_t y0 = std::max(top, 0);
+  const int32_t y1 = std::min(top + s.edge - 1, kCanvasHeight - 1);
+  for (int32_t row = y0; row <= y1; ++row) {
+    BlendStampRow<Op>(s.amount + (row - top) * s.stride, s.edge, s.stride, left,
+                      target + row * kCanvasWidth);
+  }
+}
+
+void BuildRow(LazyStamp& lazy, int32_t row) {
+  const int32_t edge = lazy.stamp.edge;
+  const uint8_t* texels = lazy.map + (((row * lazy.step_16_16) >> 16) & 255) * 256;
+  uint8_t* out = lazy.stamp.amount + row * lazy.stamp.stride;
+  for (int32_t i = 0; i < edge; ++i) out[i] = lazy.weight[texels[lazy.column[i]]];
+  std::memset(out + edge, 0, lazy.stamp.stride - edge);
+  lazy.rowBuilt[row] = 1;
 }
 
 }  // namespace
 
 bool StampFits(int32_t size) { return size / 2 * 2 <= kStampMaxEdge; }
 
-int32_t StampBytes(int32_t size) { return size < 2 ? 0 : (size / 2 * 2) * (size / 2 * 2); }
+namespace {
+int32_t StampStride(int32_t edge, bool padded) { return padded ? (edge + 15) & ~15 : edge; }
+}  // namespace
 
-void BuildSpriteStamp(SpriteStamp& stamp, uint8_t* storage, int32_t size, uint8_t intensity,
-                      const uint8_t* map) {
-  stamp.half = stamp.edge = 0;
+int32_t StampBytes(int32_t size, bool padded) {
+  const int32_t edge = size < 2 ? 0 : size / 2 * 2;
+  return edge * StampStride(edge, padded);
+}
+
+void PrepareLazyStamp(LazyStamp& lazy, uint8_t* storage, int32_t size, uint8_t intensity,
+                      const uint8_t* map, bool padded) {
+  SpriteStamp& stamp = lazy.stamp;
+  stamp.half = stamp.edge = stamp.stride = 0;
   stamp.amount = storage;
   if (size < 2 || intensity == 0 || !StampFits(size)) return;
   const int32_t half = size / 2;
-  const int32_t step_16_16 = (128 * 65536) / half;
-  uint8_t weight[256];
-  for (int t = 0; t < 256; ++t) weight[t] = static_cast<uint8_t>((t * intensity) >> 8);
-  int32_t column[kStampMaxEdge];
-  for (int32_t i = 0; i < 2 * half; ++i) column[i] = (i * step_16_16) >> 16;
-  for (int32_t j = 0; j < 2 * half; ++j) {
-    const uint8_t* texels = map + (((j * step_16_16) >> 16) & 255) * 256;
-    uint8_t* out = stamp.amount + j * 2 * half;
-    for (int32_t i = 0; i < 2 * half; ++i) out[i] = weight[texels[column[i]]];
-  }
+  lazy.map = map;
+  lazy.step_16_16 = (128 * 65536) / half;
+  for (int t = 0; t < 256; ++t) lazy.weight[t] = static_cast<uint8_t>((t * intensity) >> 8);
+  for (int32_t i = 0; i < 2 * half; ++i) lazy.column[i] = (i * lazy.step_16_16) >> 16;
+  std::memset(lazy.rowBuilt, 0, sizeof lazy.rowBuilt);
   stamp.half = half;
   stamp.edge = 2 * half;
+  stamp.stride = StampStride(stamp.edge, padded);
+}
+
+const uint8_t* LazyStampRow(LazyStamp& lazy, int32_t row) {
+  if (!lazy.rowBuilt[row]) BuildRow(lazy, row);
+  return lazy.stamp.amount + row * lazy.stamp.stride;
+}
+
+void BuildSpriteStamp(SpriteStamp& stamp, uint8_t* storage, int32_t size, uint8_t intensity,
+                      const uint8_t* map, bool padded) {
+  static LazyStamp builder;  // working tables only; the rows go to `storage`
+  PrepareLazyStamp(builder, storage, size, intensity, map, padded);
+  for (int32_t row = 0; row < builder.stamp.edge; ++row) BuildRow(builder, row);
+  stamp = builder.stamp;
 }
 
 void StampAdd(const SpriteStamp& stamp, int32_t x, int32_t y, uint8_t* target) {
@@ -89,4 +168,14 @@ void StampAdd(const SpriteStamp& stamp, int32_t x, int32_t y, uint8_t* target) {
 
 void StampSub(const SpriteStamp& stamp, int32_t x, int32_t y, uint8_t* target) {
   Stamp<SubOp>(stamp, x, y, target);
+}
+
+uint64_t StampRowAddChunks(const uint8_t* amounts, int32_t x0, int32_t x1, uint64_t saturated,
+                           uint8_t* targetRow) {
+  return BlendChunks<AddOp>(amounts, x0, x1, saturated, targetRow);
+}
+
+uint64_t StampRowSubChunks(const uint8_t* amounts, int32_t x0, int32_t x1, uint64_t saturated,
+                           uint8_t* targetRow) {
+  return BlendChunks<SubOp>(amounts, x0, x1, saturated, targetRow);
 }

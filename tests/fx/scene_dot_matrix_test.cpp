@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
 #include <vector>
 
 #include "data/embedded_data.h"
@@ -19,7 +20,7 @@ namespace {
 class SceneDotMatrix : public testing::Test {
  protected:
   void SetUp() override {
-    DotMatrix = {};
+    std::memset(&DotMatrix, 0, sizeof DotMatrix);  // too big for a temporary
     ResetRandom();
     BuildRadialMaps(Assets.maps);
   }
@@ -147,6 +148,38 @@ TEST_F(SceneDotMatrix, ModesDrawOneSpritePerVisibleCell) {
       else DrawSpriteSub(55, 84, m.size, m.intensity, map, expected.data());
       EXPECT_EQ(drawn, expected);
       EXPECT_NE(drawn, Blank(m.background));
+    }
+  }
+}
+
+// Crowded grids at every kind of dot size must give exactly one sprite call per dot, in
+// grid order, whatever the background.
+TEST_F(SceneDotMatrix, CrowdedGridsEqualOneSpritePerDot) {
+  struct Frame {
+    int32_t time, mode;
+  };
+  const Frame frames[] = {{10000, 0}, {18000, 0}, {19000, 0}, {19999, 0}, {70000, 1}, {90000, 2}};
+  std::mt19937 rng(5);
+  for (const Frame& f : frames) {
+    for (int density : {3, 9}) {
+      SCOPED_TRACE(testing::Message() << f.time << " mode " << f.mode << " density " << density);
+      QuietGrid(f.time, {});
+      for (uint8_t& cell : DotMatrix.grid) cell = static_cast<uint8_t>(rng() % density);
+      std::vector<uint8_t> drawn(kCanvasBytes);
+      for (uint8_t& p : drawn) p = static_cast<uint8_t>(rng());
+      std::vector<uint8_t> expected = drawn;
+      DrawDotGrid(drawn.data(), f.mode);
+      const int32_t size = f.mode == 0 ? DotGrowth(f.time) + 15 : f.mode == 1 ? 15 : 25;
+      const uint8_t intensity = f.mode == 0 ? 255 : f.mode == 1 ? 127 : 63;
+      for (int r = 0; r < kLatticeRows; ++r) {
+        for (int c = 0; c < kLatticeColumns; ++c) {
+          const uint8_t v = DotMatrix.grid[r * kDotColumns + c];
+          if (v > 2) continue;
+          (f.mode == 1 ? DrawSpriteAdd : DrawSpriteSub)(LatticeX(c), LatticeY(r), size, intensity,
+                                                        Assets.maps[v + 2], expected.data());
+        }
+      }
+      ASSERT_EQ(drawn, expected);
     }
   }
 }

@@ -1,0 +1,120 @@
+// demo-play: plays an MXM or XM module with the show's player, through the sound device
+// with a progress line, or offline into a WAV file.
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "platform/thread.h"
+#include "platform/ticks.h"
+#include "player/player.h"
+#include "tools/xm-common/song_render.h"
+
+namespace {
+
+constexpr double kMaxSeconds = 3600;          // --seconds at most an hour
+constexpr uint64_t kUnloopedFrames = uint64_t{1200} * kRenderRate;  // a song that never loops stops here
+constexpr uint32_t kProgressMs = 100;
+
+volatile bool Interrupted = false;
+void onInterrupt(int) { Interrupted = true; }
+
+int fail(const std::string& message) {
+    std::fprintf(stderr, "demo-play: %s\n", message.c_str());
+    return 2;
+}
+
+struct Options {
+    const char* file = nullptr;
+    const char* wav = nullptr;
+    double seconds = 0;  // 0 = until the song loops
+    uint32_t order = 0;
+};
+
+bool number(const char* text, double& out) {
+    char* end = nullptr;
+    out = std::strtod(text, &end);
+    return end != text && *end == 0;
+}
+
+std::string parse(int argc, char** argv, Options& o) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        const bool valued = a == "--wav" || a == "--seconds" || a == "--order";
+        if (valued && i + 1 >= argc) return a + " needs a value";
+        double v = 0;
+        if (a == "--wav") {
+            o.wav = argv[++i];
+        } else if (a == "--seconds") {
+            if (!number(argv[++i], v) || !(v > 0 && v <= kMaxSeconds))
+                return std::string("--seconds ") + argv[i] + ": give a number above 0 and at most 3600";
+            o.seconds = v;
+        } else if (a == "--order") {
+            if (!number(argv[++i], v) || v < 0 || v > 255 || v != static_cast<uint32_t>(v))
+                return std::string("--order ") + argv[i] + ": give an order index 0..255";
+            o.order = static_cast<uint32_t>(v);
+        } else if (a.size() > 1 && a[0] == '-') {
+            return "unknown option " + a;
+        } else if (o.file) {
+            return "more than one module file given";
+        } else {
+            o.file = argv[i];
+        }
+    }
+    return {};
+}
+
+void showProgress(uint32_t elapsedMs, uint32_t totalMs, uint32_t orders) {
+    const SongPosition pos = playerPosition();
+    std::printf("\rorder %3u/%-3u row %3u  %2u:%04.1f / %2u:%04.1f ", pos.order, orders, pos.row, elapsedMs / 60000,
+                (elapsedMs % 60000) / 1000.0, totalMs / 60000, (totalMs % 60000) / 1000.0);
+    std::fflush(stdout);
+}
+
+int playLive(ModuleImage& module, uint64_t frames, uint32_t order) {
+    if (playerInit(module.bytes.data(), module.bytes.size()) != kPlayerInitOk) return fail("no sound device could be opened");
+    const uint32_t totalMs = static_cast<uint32_t>(frames * 1000 / kRenderRate);
+    const uint32_t latencyMs = kPlayerLatencyFrames * 1000 / kRenderRate;
+    playerStart(order);
+    const uint32_t start = TickCount();
+    for (;;) {
+        const uint32_t sinceStart = TickCount() - start;
+        const uint32_t heard = sinceStart > latencyMs ? sinceStart - latencyMs : 0;
+        showProgress(heard < totalMs ? heard : totalMs, totalMs, module.song.orders.size());
+        if (Interrupted || heard >= totalMs) break;
+        SleepMilliseconds(kProgressMs);
+    }
+    std::printf("%s\n", Interrupted ? " (stopped)" : "");
+    playerStop();
+    playerShutdown();
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options o;
+    std::string e = parse(argc, argv, o);
+    if (!e.empty())
+        return fail(e + "\nusage: demo-play [FILE] [--wav OUT.wav] [--seconds N] [--order K]"
+                        "   (FILE: an MXM or XM module; default: the show's song)");
+    ModuleImage module;
+    e = o.file ? loadModuleFile(o.file, module) : loadShowModule(module);
+    if (!e.empty()) return fail(e);
+    if (o.order >= module.song.orders.size())
+        return fail("--order " + std::to_string(o.order) + ": the song has " + std::to_string(module.song.orders.size()) +
+                    " orders");
+    uint64_t frames = static_cast<uint64_t>(o.seconds * kRenderRate + 0.5);
+    if (o.seconds == 0) {
+        const SongLength length = measureSong(module, o.order, kUnloopedFrames);
+        if (!length.looped) std::fprintf(stderr, "demo-play: note: the song does not loop within 20 minutes; stopping there\n");
+        frames = length.frames;
+    }
+    std::signal(SIGINT, onInterrupt);
+    if (!o.wav) return playLive(module, frames, o.order);
+    e = renderWav(module, o.order, frames, o.wav, &Interrupted);
+    if (!e.empty()) return fail(e);
+    std::printf("%s: %.1f s\n", o.wav, static_cast<double>(frames) / kRenderRate);
+    return 0;
+}

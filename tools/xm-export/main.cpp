@@ -1,0 +1,36 @@
+// demo-xm: writes a module (by default the show's own, with its synthesised samples) as an
+// XM file that FastTracker-2-compatible trackers open.
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "tools/xm-common/module_files.h"
+#include "tools/xm-common/xm_file.h"
+
+namespace {
+
+int fail(const std::string& message) {
+    std::fprintf(stderr, "demo-xm: %s\n", message.c_str());
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2 || argc > 3 || std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)
+        return fail("usage: demo-xm [MODULE] OUT.xm   (MODULE: an MXM or XM file; default: the show's song)");
+    ModuleImage module;
+    const std::string e = argc == 3 ? loadModuleFile(argv[1], module) : loadShowModule(module);
+    if (!e.empty()) return fail(e);
+    std::vector<uint8_t> file;
+    std::vector<std::string> lossy;
+    const std::string w = writeXm(module.song, file, lossy);
+    if (!w.empty()) return fail(w);
+    for (const std::string& note : lossy) std::fprintf(stderr, "demo-xm: note: %s\n", note.c_str());
+    const std::string out = argv[argc - 1];
+    const std::string s = writeWholeFile(out, file);
+    if (!s.empty()) return fail(s);
+    std::printf("%s: %zu orders, %zu patterns, %zu instruments, %zu bytes\n", out.c_str(), module.song.orders.size(),
+                module.song.patterns.size(), module.song.instruments.size(), file.size());
+    return 0;
+}
