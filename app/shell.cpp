@@ -35,9 +35,12 @@ void SynthesiseSamples(uint8_t* image) {
 bool StartUp() {
   CreateMainWindow();
   Shell.moduleImage = static_cast<uint8_t*>(AllocatePages(kModuleImageBytes));
-  CopyStoredModule(Shell.moduleImage);
-  SynthesiseSamples(Shell.moduleImage);
-  playerInit(Shell.moduleImage, kModuleImageBytes);  // without sound the pictures still run
+  // Without the module image there is no music, but the pictures still run.
+  if (Shell.moduleImage) {
+    CopyStoredModule(Shell.moduleImage);
+    SynthesiseSamples(Shell.moduleImage);
+    playerInit(Shell.moduleImage, kModuleImageBytes);  // without sound the pictures still run
+  }
   if (InitDisplay(kScreenWidth, kScreenHeight, kStartDepth) != 0) return false;
   ShowPointer(false);
   Shell.frameImage = Display.frameImage;
