@@ -1,7 +1,6 @@
 // Start-up, main loop and shutdown of the show.
 #include "app/shell.h"
 
-
 #include "app/module_image.h"
 #include "app/window.h"
 #include "display/display.h"
