@@ -3,13 +3,9 @@
 
 #include <time.h>
 
-#include <cstring>
-
-#include "app/shell.h"
-#include "data/embedded_data.h"
+#include "app/module_image.h"
 #include "platform/memory.h"
 #include "player/player.h"
-#include "synth/synth.h"
 
 namespace {
 
@@ -27,10 +23,7 @@ double ThreadSeconds() {
 bool BuildModuleImage() {
   Image = static_cast<uint8_t*>(AllocatePages(kModuleImageBytes));
   if (!Image) return false;
-  const EmbeddedFile* module = FindEmbeddedFile("music.mxm");
-  if (module && module->size <= kModuleImageBytes) std::memcpy(Image, module->bytes, module->size);
-  if (const EmbeddedFile* parameters = FindEmbeddedFile("samples.sub"))
-    synthGenerate(parameters->bytes, parameters->size, Image, kModuleImageBytes);
+  BuildShowModuleImage(Image);
   return true;
 }
 
