@@ -170,3 +170,16 @@ TEST(DemoPlay, RefusesAModuleImageOver16MiB) {
     EXPECT_NE(std::string::npos, err.find("16 MiB")) << err;
     EXPECT_FALSE(fileExists(wav));
 }
+
+// Live play through the sound device (SDL's silent dummy driver here): the progress line
+// runs to the end of the asked time and the program ends normally.
+TEST(DemoPlay, PlaysLiveWithAProgressLine) {
+    const std::string xm = writeScratch("live.xm", xmOf(notesSong(4)));
+    const std::string out = scratchDir() + "/live.txt";
+    ASSERT_EQ(0, run("SDL_AUDIODRIVER=dummy " + binary("demo-play") + " '" + xm + "' --seconds 0.5 >'" + out + "' 2>&1"));
+    std::vector<uint8_t> text;
+    ASSERT_EQ("", readWholeFile(out.c_str(), 1 << 20, text));
+    const std::string s(text.begin(), text.end());
+    EXPECT_NE(std::string::npos, s.find("order   0/1   row   0")) << s;
+    EXPECT_NE(std::string::npos, s.find("0:00.5 /  0:00.5")) << s;
+}
