@@ -148,6 +148,24 @@ TEST(XmReader, ReadsAHandLaidFileFieldByField) {
     EXPECT_EQ((std::vector<int16_t>{5, 8, 6, -4}), smp.values);
 }
 
+// An instrument header cut short after its note map: the fields it lacks read as zero
+// (envelopes off, no auto-vibrato, no fade-out); the samples still follow it.
+TEST(XmReader, ShortInstrumentHeaderLeavesMissingFieldsZero) {
+    std::vector<uint8_t> f = handMadeXm();
+    const size_t start = 60 + 276 + 9 + 11;
+    f.erase(f.begin() + start + 129, f.begin() + start + 263);
+    f[start] = 129;
+    f[start + 1] = 0;
+    Song s;
+    ASSERT_EQ("", readXm(f.data(), f.size(), s));
+    const SongInstrument& ins = s.instruments[0];
+    EXPECT_EQ(0, ins.volume.lastPoint);
+    EXPECT_EQ(64, ins.volume.value[0]);
+    EXPECT_EQ(0, ins.fadeOut);
+    EXPECT_EQ(0, ins.vibratoDepth);
+    EXPECT_EQ((std::vector<int16_t>{5, 8, 6, -4}), ins.samples[0].values);
+}
+
 TEST(XmWriter, LaysOutHeaderPatternAndSampleAsTheFormatDoes) {
     const std::vector<uint8_t> f = handMadeXm();
     Song s;

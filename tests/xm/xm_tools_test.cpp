@@ -128,8 +128,8 @@ TEST(DemoPlay, MalformedAndTruncatedXmExitWithCodeTwoAndWriteNothing) {
         {"packed size past the end", [&](auto& b) { put16(b, pattern0 + 7, 0xFFFF); }, "pattern 0"},
         {"packed data short of its cells", [&](auto& b) { b[pattern0 + 9] = 0x80; put16(b, pattern0 + 7, 1); }, "pattern 0"},
         {"17 samples", [&](auto& b) { put16(b, instrument + 27, 17); }, "17 samples"},
-        {"instrument header too small", [&](auto& b) { put32(b, instrument, 100); }, "header size"},
-        {"sample header size 0", [&](auto& b) { put32(b, instrument + 29, 0); }, "sample header size"},
+        {"instrument header too small", [&](auto& b) { put32(b, instrument, 30); }, "header size"},
+        {"sample header size 5", [&](auto& b) { put32(b, instrument + 29, 5); }, "sample header size"},
         {"sample longer than the file", [&](auto& b) { put32(b, sample, 0x10000000); }, "data"},
         {"compressed samples", [&](auto& b) { b[sample + 17] = 0xAD; }, "compressed"},
     };
