@@ -26,19 +26,13 @@ constexpr double kTick = 0.020;  // one tick at tempo 125
 
 bool haveReference() { return run("command -v openmpt123 >/dev/null 2>&1") == 0; }
 
-// Renders the XM file with openmpt123: 44,100 Hz, 16-bit, linear interpolation, no ramping.
+// Renders the XM file with openmpt123 (render mode writes FILE.wav beside it): 44,100 Hz,
+// 16-bit, linear interpolation, no volume ramping.
 std::string referenceRender(const std::string& xm, double seconds, Wav& out) {
-    const std::string wav = xm + ".ref.wav";
+    const std::string wav = xm + ".wav";
     std::remove(wav.c_str());
-    const std::string cmd = "openmpt123 --quiet --force --render --samplerate 44100 --no-float --filter 2 "
-                            "--ramping 0 --end-time " + std::to_string(seconds) + " --output-type wav -o '" + wav +
-                            "' -- '" + xm + "' >/dev/null 2>&1";
-    if (run(cmd) != 0 && !fileExists(wav)) {
-        // Older openmpt123 writes FILE.wav beside the module in render mode.
-        run("openmpt123 --quiet --force --render --samplerate 44100 --no-float --filter 2 --ramping 0 --end-time " +
-            std::to_string(seconds) + " -- '" + xm + "' >/dev/null 2>&1");
-        if (fileExists(xm + ".wav")) std::rename((xm + ".wav").c_str(), wav.c_str());
-    }
+    run("openmpt123 --quiet --force --render --samplerate 44100 --no-float --filter 2 --ramping 0 --end-time " +
+        std::to_string(seconds) + " -- '" + xm + "' >/dev/null 2>&1");
     return readWav(wav, out);
 }
 
@@ -106,6 +100,8 @@ TEST(ReferencePlayer, ShowSongAgreesWithOpenmptOverAMinute) {
     ModuleImage show;
     const std::string e = loadShowModule(show);
     if (!e.empty()) GTEST_SKIP() << e;
+    std::vector<std::string> lossy;
+    ASSERT_EQ("", settleKeptPanning(show.song, 600 * kRenderRate, lossy));  // as demo-xm does
     const std::string xm = writeSongXm(show.song, "show.xm");
     const Agreement a = compare(xm, show, 60);
     std::printf("show song: onsets %zu ours / %zu theirs, %.1f%% within one tick, envelope correlation %.3f\n",

@@ -148,6 +148,24 @@ TEST(XmReader, ReadsAHandLaidFileFieldByField) {
     EXPECT_EQ((std::vector<int16_t>{5, 8, 6, -4}), smp.values);
 }
 
+// An instrument header cut short after its note map: the fields it lacks read as zero
+// (envelopes off, no auto-vibrato, no fade-out); the samples still follow it.
+TEST(XmReader, ShortInstrumentHeaderLeavesMissingFieldsZero) {
+    std::vector<uint8_t> f = handMadeXm();
+    const size_t start = 60 + 276 + 9 + 11;
+    f.erase(f.begin() + start + 129, f.begin() + start + 263);
+    f[start] = 129;
+    f[start + 1] = 0;
+    Song s;
+    ASSERT_EQ("", readXm(f.data(), f.size(), s));
+    const SongInstrument& ins = s.instruments[0];
+    EXPECT_EQ(0, ins.volume.lastPoint);
+    EXPECT_EQ(64, ins.volume.value[0]);
+    EXPECT_EQ(0, ins.fadeOut);
+    EXPECT_EQ(0, ins.vibratoDepth);
+    EXPECT_EQ((std::vector<int16_t>{5, 8, 6, -4}), ins.samples[0].values);
+}
+
 TEST(XmWriter, LaysOutHeaderPatternAndSampleAsTheFormatDoes) {
     const std::vector<uint8_t> f = handMadeXm();
     Song s;
@@ -289,17 +307,19 @@ TEST(MxmReader, RefusesImagesThePlayerWouldMisread) {
     EXPECT_FALSE(readMxm(good.data(), good.size() - 3, s).empty()) << "truncated sample data";
 }
 
-// The show's song exported and read back renders what the original renders, once the
-// details XM cannot hold are made equal in the original: pitch offsets on 1/128-semitone
-// steps, the value after a one-shot sample's end (read for interpolation) zero, and no
-// keep-panning flag (XM always applies the sample's panning).
+// The show's song exported (as demo-xm does, kept pannings settled into set-panning
+// effects) and read back renders what the original renders, once the two details XM cannot
+// hold are made equal in the original: pitch offsets on 1/128-semitone steps, and the value
+// after a one-shot sample's end (read for interpolation) zero.
 TEST(XmRoundTrip, ShowSongThroughXmRendersTheOriginalSamples) {
     ModuleImage show;
     const std::string e = loadShowModule(show);
     if (!e.empty()) GTEST_SKIP() << e;
     std::vector<uint8_t> xm;
     std::vector<std::string> lossy;
-    ASSERT_EQ("", writeXm(show.song, xm, lossy));
+    Song song = show.song;
+    ASSERT_EQ("", settleKeptPanning(song, 600 * kRenderRate, lossy));
+    ASSERT_EQ("", writeXm(song, xm, lossy));
     for (const std::string& note : lossy) std::printf("note: %s\n", note.c_str());
     Song back;
     ASSERT_EQ("", readXm(xm.data(), xm.size(), back));
@@ -307,8 +327,6 @@ TEST(XmRoundTrip, ShowSongThroughXmRendersTheOriginalSamples) {
 
     MxmHeader h;
     std::memcpy(&h, show.bytes.data(), sizeof h);
-    h.flags &= ~kMxmFlagKeepPanning;
-    std::memcpy(show.bytes.data(), &h, sizeof h);
     for (uint32_t i = 0; i < h.instrumentCount; ++i) {
         const uint32_t at = h.instrumentOffsets[i];
         MxmInstrument ins;
@@ -333,4 +351,29 @@ TEST(XmRoundTrip, ShowSongThroughXmRendersTheOriginalSamples) {
     size_t first = 0;
     while (first < original.size() && original[first] == exported[first]) ++first;
     EXPECT_EQ(original.size(), first) << "first difference at frame " << first / 2;
+}
+
+// Kept channel panning, which XM cannot say, becomes set-panning effects or panned copies of
+// instruments; the settled song renders as the original does.
+TEST(XmRoundTrip, KeptPanningIsSettledIntoEffectsAndInstrumentCopies) {
+    Song s = notesSong(16);
+    s.keepPanning = true;
+    std::vector<SongCell>& c = s.patterns[0].cells;  // 2 channels
+    c[2 * 1 + 1] = cell(0, 0, 0, 0x08, 40);          // row 1, channel 1: panning 40
+    c[2 * 2 + 1] = cell(49, 1);                      // a note that keeps it (free effect column)
+    c[2 * 3 + 1] = cell(52, 1, 0, 0x00, 0x37);       // another, effect column taken
+    c[2 * 5 + 1] = cell(52, 1, 0, 0x31, 2);          // a delayed one
+    Song settled = s;
+    std::vector<std::string> lossy;
+    ASSERT_EQ("", settleKeptPanning(settled, 600 * kRenderRate, lossy));
+    EXPECT_TRUE(lossy.empty());
+    EXPECT_FALSE(settled.keepPanning);
+    const std::vector<SongCell>& d = settled.patterns[0].cells;
+    EXPECT_TRUE(d[2 * 2 + 1] == cell(49, 1, 0, 0x08, 40));
+    ASSERT_EQ(2u, settled.instruments.size());
+    EXPECT_TRUE(d[2 * 3 + 1] == cell(52, 2, 0, 0x00, 0x37));
+    EXPECT_TRUE(d[2 * 5 + 1] == cell(52, 2, 0, 0x31, 2));
+    EXPECT_EQ(40, settled.instruments[1].samples[0].panning);
+    const uint64_t frames = 3 * kRenderRate;
+    EXPECT_TRUE(renderSong(imageOf(s), 0, frames) == renderSong(imageOf(settled), 0, frames));
 }
