@@ -166,6 +166,62 @@ TEST(XmReader, ShortInstrumentHeaderLeavesMissingFieldsZero) {
     EXPECT_EQ((std::vector<int16_t>{5, 8, 6, -4}), ins.samples[0].values);
 }
 
+// XM envelopes (absolute positions, flags) to the player's walk of durations.
+TEST(XmReader, EnvelopeForms) {
+    struct Point { uint16_t x, y; };
+    struct Case {
+        const char* what;
+        bool panning;
+        std::vector<Point> points;
+        uint8_t flags, sustain, loopStart, loopEnd;
+        SongEnvelope expected;
+    };
+    auto env = [](uint8_t last, std::vector<uint16_t> durations, std::vector<uint16_t> values, uint8_t sustain = 0xFF,
+                  uint8_t loopStart = 0, uint8_t loopEnd = 0xFF) {
+        SongEnvelope e;
+        e.lastPoint = last;
+        for (size_t i = 0; i < durations.size(); ++i) e.duration[i] = durations[i];
+        for (size_t i = 0; i < values.size(); ++i) e.value[i] = values[i];
+        e.sustainPoint = sustain;
+        e.loopStart = loopStart;
+        e.loopEnd = loopEnd;
+        return e;
+    };
+    const Case cases[] = {
+        {"volume off", false, {{0, 10}, {5, 20}}, 0, 0, 0, 0, env(0, {}, {64})},
+        {"panning off", true, {{0, 10}, {5, 20}}, 0, 0, 0, 0, env(0, {}, {32})},
+        {"one volume point: held, so key-off fades", false, {{0, 40}}, 1, 0, 0, 0, env(1, {1}, {40, 40})},
+        {"sustain and loop", false, {{0, 0}, {4, 64}, {10, 30}}, 7, 1, 0, 2, env(2, {4, 6}, {0, 64, 30}, 1, 0, 2)},
+        {"sustain past the last point", false, {{0, 0}, {4, 64}}, 3, 5, 0, 0, env(1, {4}, {0, 64})},
+        {"loop start after its end", false, {{0, 0}, {4, 64}, {8, 2}}, 5, 0, 2, 1, env(2, {4, 4}, {0, 64, 2})},
+        {"positions not rising", false, {{0, 0}, {9, 64}, {3, 2}}, 1, 0, 0, 0, env(2, {9, 1}, {0, 64, 2})},
+        {"panning step over 255 ticks", true, {{0, 0}, {400, 64}}, 1, 0, 0, 0, env(1, {255}, {0, 64})},
+        {"value over 64", false, {{0, 99}, {2, 10}}, 1, 0, 0, 0, env(1, {2}, {64, 10})},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> f = handMadeXm();
+        const size_t ins = 60 + 276 + 9 + 11;
+        const size_t points = ins + (c.panning ? 177 : 129);
+        for (size_t i = 0; i < c.points.size(); ++i) {
+            f[points + 4 * i] = static_cast<uint8_t>(c.points[i].x);
+            f[points + 4 * i + 1] = static_cast<uint8_t>(c.points[i].x >> 8);
+            f[points + 4 * i + 2] = static_cast<uint8_t>(c.points[i].y);
+            f[points + 4 * i + 3] = 0;
+        }
+        f[ins + 225 + (c.panning ? 1 : 0)] = static_cast<uint8_t>(c.points.size());
+        f[ins + (c.panning ? 230 : 227)] = c.sustain;
+        f[ins + (c.panning ? 231 : 228)] = c.loopStart;
+        f[ins + (c.panning ? 232 : 229)] = c.loopEnd;
+        f[ins + (c.panning ? 234 : 233)] = c.flags;
+        Song s;
+        ASSERT_EQ("", readXm(f.data(), f.size(), s)) << c.what;
+        const SongEnvelope& got = c.panning ? s.instruments[0].panning : s.instruments[0].volume;
+        EXPECT_TRUE(got == c.expected) << c.what << ": last point " << int(got.lastPoint) << " sustain "
+                                       << int(got.sustainPoint) << " loop " << int(got.loopStart) << ".."
+                                       << int(got.loopEnd) << " first duration " << got.duration[0];
+    }
+}
+
 TEST(XmWriter, LaysOutHeaderPatternAndSampleAsTheFormatDoes) {
     const std::vector<uint8_t> f = handMadeXm();
     Song s;

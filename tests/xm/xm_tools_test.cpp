@@ -183,3 +183,20 @@ TEST(DemoPlay, PlaysLiveWithAProgressLine) {
     EXPECT_NE(std::string::npos, s.find("order   0/1   row   0")) << s;
     EXPECT_NE(std::string::npos, s.find("0:00.5 /  0:00.5")) << s;
 }
+
+// The show's stored module file is given its synthesised samples, like the default module.
+TEST(DemoXm, StoredShowModuleFileExportsLikeTheDefault) {
+    ModuleImage show;
+    const std::string e = loadShowModule(show);
+    if (!e.empty()) GTEST_SKIP() << e;
+    const std::string a = scratchDir() + "/default.xm", b = scratchDir() + "/stored.xm";
+    std::string err;
+    ASSERT_EQ(0, runTool(binary("demo-xm") + " '" + a + "'", err)) << err;
+    ASSERT_EQ(0, runTool(binary("demo-xm") + " '" + DEMO_SOURCE_DIR + "/data/music.mxm' '" + b + "'", err)) << err;
+    std::vector<uint8_t> x, y;
+    ASSERT_EQ("", readWholeFile(a.c_str(), 1 << 24, x));
+    ASSERT_EQ("", readWholeFile(b.c_str(), 1 << 24, y));
+    EXPECT_TRUE(x == y);
+    Song song;
+    EXPECT_EQ("", readXm(x.data(), x.size(), song));
+}
