@@ -364,7 +364,7 @@ TEST(MxmReader, RefusesImagesThePlayerWouldMisread) {
 }
 
 // The show's song exported (as demo-xm does, kept pannings settled into set-panning
-// effects) and read back renders what the original renders, once the two details XM cannot
+// effects) and played by demo-play renders what the original renders, once the two details XM cannot
 // hold are made equal in the original: pitch offsets on 1/128-semitone steps, and the value
 // after a one-shot sample's end (read for interpolation) zero.
 TEST(XmRoundTrip, ShowSongThroughXmRendersTheOriginalSamples) {
@@ -379,7 +379,12 @@ TEST(XmRoundTrip, ShowSongThroughXmRendersTheOriginalSamples) {
     for (const std::string& note : lossy) std::printf("note: %s\n", note.c_str());
     Song back;
     ASSERT_EQ("", readXm(xm.data(), xm.size(), back));
-    ModuleImage again = imageOf(back);
+    // demo-play plays the exported file.
+    const std::string path = scratchDir() + "/show.xm", wav = scratchDir() + "/show.wav";
+    ASSERT_EQ("", writeWholeFile(path, xm));
+    ASSERT_EQ(0, run(binary("demo-play") + " '" + path + "' --seconds 60 --wav '" + wav + "' >/dev/null"));
+    Wav played;
+    ASSERT_EQ("", readWav(wav, played));
 
     MxmHeader h;
     std::memcpy(&h, show.bytes.data(), sizeof h);
@@ -402,10 +407,10 @@ TEST(XmRoundTrip, ShowSongThroughXmRendersTheOriginalSamples) {
         }
     }
     const uint64_t frames = 60 * kRenderRate;
-    const std::vector<int16_t> original = renderSong(show, 0, frames), exported = renderSong(again, 0, frames);
-    ASSERT_EQ(original.size(), exported.size());
+    const std::vector<int16_t> original = renderSong(show, 0, frames);
+    ASSERT_EQ(original.size(), played.samples.size());
     size_t first = 0;
-    while (first < original.size() && original[first] == exported[first]) ++first;
+    while (first < original.size() && original[first] / 32768.0f == played.samples[first]) ++first;
     EXPECT_EQ(original.size(), first) << "first difference at frame " << first / 2;
 }
 
