@@ -20,7 +20,8 @@ namespace {
 class SceneDotMatrix : public testing::Test {
  protected:
   void SetUp() override {
-    DotMatrix = {};
+    static const DotMatrixState kFresh{};  // too big for a temporary on the test's stack
+    DotMatrix = kFresh;
     ResetRandom();
     BuildRadialMaps(Assets.maps);
   }
