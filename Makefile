@@ -2,7 +2,7 @@
 JOBS ?= $(shell nproc)
 BUILD := build
 
-.PHONY: all deps configure build run test content capture bench asan tsan clean
+.PHONY: all deps configure build run test content capture bench asan tsan fuzz-build fuzz fuzz-ci clean
 
 all: build
 
@@ -32,15 +32,43 @@ bench: build
 	@for b in $(BUILD)/bin/bench_*; do echo "== $$b"; $$b; done
 	./$(BUILD)/bin/demo-bench
 
+# Sanitizer reports go to files in the build's reports/ folder, so that a report from any
+# process (a tool a test starts included) fails the run, not only one that changes an exit code.
+SAN_REPORTS = rm -rf $(1)/reports && mkdir -p $(1)/reports
+SAN_CHECK = if ls $(1)/reports/* >/dev/null 2>&1; then cat $(1)/reports/*; \
+	echo "sanitizer reports in $(1)/reports" >&2; exit 1; fi
+
 asan: deps
 	@cmake -S . -B $(BUILD)/asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDEMO_SANITIZE=ON >/dev/null
 	@cmake --build $(BUILD)/asan -j $(JOBS)
-	ctest --test-dir $(BUILD)/asan -j $(JOBS) --output-on-failure --timeout 1200
+	@$(call SAN_REPORTS,$(BUILD)/asan)
+	ASAN_OPTIONS=halt_on_error=1:exitcode=1:detect_leaks=1:log_path=$(CURDIR)/$(BUILD)/asan/reports/asan \
+	UBSAN_OPTIONS=halt_on_error=1:exitcode=1:print_stacktrace=1:log_path=$(CURDIR)/$(BUILD)/asan/reports/ubsan \
+	ctest --test-dir $(BUILD)/asan -j $(JOBS) --output-on-failure --timeout 1200 || { $(call SAN_CHECK,$(BUILD)/asan); exit 1; }
+	@$(call SAN_CHECK,$(BUILD)/asan)
 
+# Only the player's test programs are built for the thread-sanitizer pass.
+TSAN_TARGETS = $(foreach t,$(basename $(notdir $(wildcard tests/player/*_test.cpp))),--target test_player_$(t))
 tsan: deps
 	@cmake -S . -B $(BUILD)/tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDEMO_TSAN=ON >/dev/null
-	@cmake --build $(BUILD)/tsan -j $(JOBS)
-	ctest --test-dir $(BUILD)/tsan -j $(JOBS) --output-on-failure --timeout 1200 -L player
+	@cmake --build $(BUILD)/tsan -j $(JOBS) $(TSAN_TARGETS)
+	@$(call SAN_REPORTS,$(BUILD)/tsan)
+	TSAN_OPTIONS=halt_on_error=1:exitcode=66:second_deadlock_stack=1:log_path=$(CURDIR)/$(BUILD)/tsan/reports/tsan \
+	ctest --test-dir $(BUILD)/tsan -j $(JOBS) --output-on-failure --timeout 1200 -L '^player$$' || { $(call SAN_CHECK,$(BUILD)/tsan); exit 1; }
+	@$(call SAN_CHECK,$(BUILD)/tsan)
+
+# libFuzzer targets (clang): `make fuzz` runs each for FUZZ_SECONDS on all cores but one;
+# `make fuzz-ci` a short fixed run over the stored seeds.
+FUZZ_SECONDS ?= 3600
+fuzz-build: deps
+	@CC=clang CXX=clang++ cmake -S . -B $(BUILD)/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDEMO_FUZZ=ON >/dev/null
+	@cmake --build $(BUILD)/fuzz -j $(JOBS) --target fuzz_all
+
+fuzz: fuzz-build
+	scripts/fuzz $(FUZZ_SECONDS)
+
+fuzz-ci: fuzz-build
+	scripts/fuzz ci
 
 clean:
 	rm -rf $(BUILD)
