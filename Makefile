@@ -44,6 +44,7 @@ asan: deps
 	@$(call SAN_REPORTS,$(BUILD)/asan)
 	ASAN_OPTIONS=halt_on_error=1:exitcode=1:detect_leaks=1:log_path=$(CURDIR)/$(BUILD)/asan/reports/asan \
 	UBSAN_OPTIONS=halt_on_error=1:exitcode=1:print_stacktrace=1:log_path=$(CURDIR)/$(BUILD)/asan/reports/ubsan \
+	LSAN_OPTIONS=print_suppressions=0 \
 	ctest --test-dir $(BUILD)/asan -j $(JOBS) --output-on-failure --timeout 1200 || { $(call SAN_CHECK,$(BUILD)/asan); exit 1; }
 	@$(call SAN_CHECK,$(BUILD)/asan)
 
