@@ -2,7 +2,7 @@
 JOBS ?= $(shell nproc)
 BUILD := build
 
-.PHONY: all deps configure build run test content capture bench asan tsan fuzz-build fuzz fuzz-ci clean
+.PHONY: all deps configure build run test content capture bench asan tsan xm fuzz-build fuzz fuzz-ci clean
 
 all: build
 
@@ -58,18 +58,21 @@ tsan: deps
 	ctest --test-dir $(BUILD)/tsan -j $(JOBS) --output-on-failure --timeout 1200 -L '^player$$' || { $(call SAN_CHECK,$(BUILD)/tsan); exit 1; }
 	@$(call SAN_CHECK,$(BUILD)/tsan)
 
-# libFuzzer targets (clang): `make fuzz` runs each for FUZZ_SECONDS on all cores but one;
-# `make fuzz-ci` a short fixed run over the stored seeds.
+# libFuzzer targets (clang): `make fuzz` runs each for FUZZ_SECONDS on all cores but one,
+# its corpus in $(BUILD)/fuzz/corpus/<name>; `make fuzz-ci` a short fixed run over the seeds.
 FUZZ_SECONDS ?= 3600
 fuzz-build: deps
 	@CC=clang CXX=clang++ cmake -S . -B $(BUILD)/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDEMO_FUZZ=ON >/dev/null
-	@cmake --build $(BUILD)/fuzz -j $(JOBS) --target fuzz_all
+	@cmake --build $(BUILD)/fuzz -j $(JOBS) --target fuzz-targets
 
 fuzz: fuzz-build
 	scripts/fuzz $(FUZZ_SECONDS)
 
 fuzz-ci: fuzz-build
 	scripts/fuzz ci
+
+xm: build
+	./$(BUILD)/bin/demo-xm $(BUILD)/music.xm
 
 clean:
 	rm -rf $(BUILD)

@@ -1,50 +1,55 @@
 // Mixing speed of renderFrames over a 20-channel module busy on every channel.
-#include <benchmark/benchmark.h>
-
 #include "player/player.h"
+
+#include <benchmark/benchmark.h>
 // The test module builder, compiled into this program as well.
 #include "tests/player/module_builder.cpp"
 
 namespace {
 
 ModuleBuilder twentyChannels() {
-    ModuleBuilder b;
-    b.channels = 20;
-    b.speed = 6;
-    b.instruments.push_back(ModuleBuilder::simpleInstrument(sawtooth(4000), kSampleLoop, 1000, 4000));
-    b.instruments.push_back(ModuleBuilder::simpleInstrument(sawtooth(3000), kSamplePingPong, 500, 2900));
-    std::vector<uint8_t> wide(2 * 5000);
-    for (size_t i = 0; i < wide.size(); ++i) wide[i] = static_cast<uint8_t>(i * 37);
-    b.instruments.push_back(ModuleBuilder::simpleInstrument(wide, kSample16Bit | kSampleLoop, 100, 5000));
-    TestPattern pattern;
-    for (int row = 0; row < 64; ++row) {
-        TestRow r;
-        for (uint8_t c = 0; c < 20; ++c) {
-            if (row % 16 == c % 16) r.push_back(Note(c, static_cast<uint8_t>(30 + (c * 3 + row) % 40), 1 + c % 3));
-            else if (row % 4 == 1) r.push_back(Cell(c).fx(0x04, 0x34));
-            else if (row % 4 == 3) r.push_back(Cell(c).fx(0x00, 0x37));
-        }
-        pattern.rows.push_back(r);
+  ModuleBuilder b;
+  b.channels = 20;
+  b.speed = 6;
+  b.instruments.push_back(ModuleBuilder::simpleInstrument(sawtooth(4000), kSampleLoop, 1000, 4000));
+  b.instruments.push_back(
+      ModuleBuilder::simpleInstrument(sawtooth(3000), kSamplePingPong, 500, 2900));
+  std::vector<uint8_t> wide(2 * 5000);
+  for (size_t i = 0; i < wide.size(); ++i) wide[i] = static_cast<uint8_t>(i * 37);
+  b.instruments.push_back(
+      ModuleBuilder::simpleInstrument(wide, kSample16Bit | kSampleLoop, 100, 5000));
+  TestPattern pattern;
+  for (int row = 0; row < 64; ++row) {
+    TestRow r;
+    for (uint8_t c = 0; c < 20; ++c) {
+      if (row % 16 == c % 16)
+        r.push_back(Note(c, static_cast<uint8_t>(30 + (c * 3 + row) % 40), 1 + c % 3));
+      else if (row % 4 == 1)
+        r.push_back(Cell(c).fx(0x04, 0x34));
+      else if (row % 4 == 3)
+        r.push_back(Cell(c).fx(0x00, 0x37));
     }
-    b.patterns.push_back(pattern);
-    return b;
+    pattern.rows.push_back(r);
+  }
+  b.patterns.push_back(pattern);
+  return b;
 }
 
 void BM_RenderTwentyChannels(benchmark::State& state) {
-    TestPlayer t(twentyChannels());
-    std::vector<int32_t> out(2 * kOutputRate);
-    t.render(kOutputRate);  // every channel sounding
-    uint64_t frames = 0;
-    for (auto _ : state) {
-        renderFrames(t.p(), out.data(), kOutputRate);
-        benchmark::DoNotOptimize(out.data());
-        frames += kOutputRate;
-    }
-    int active = 0;
-    for (const ChannelState& ch : t.p().channels) active += ch.active;
-    state.counters["voices"] = active;
-    state.counters["x_realtime"] =
-        benchmark::Counter(static_cast<double>(frames) / kOutputRate, benchmark::Counter::kIsRate);
+  TestPlayer t(twentyChannels());
+  std::vector<int32_t> out(2 * kOutputRate);
+  t.render(kOutputRate);  // every channel sounding
+  uint64_t frames = 0;
+  for (auto _ : state) {
+    renderFrames(t.p(), out.data(), kOutputRate);
+    benchmark::DoNotOptimize(out.data());
+    frames += kOutputRate;
+  }
+  int active = 0;
+  for (const ChannelState& ch : t.p().channels) active += ch.active;
+  state.counters["voices"] = active;
+  state.counters["x_realtime"] =
+      benchmark::Counter(static_cast<double>(frames) / kOutputRate, benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_RenderTwentyChannels)->Unit(benchmark::kMillisecond);
 

@@ -1,6 +1,7 @@
 // The dot matrix effects on one 40 x 18 sprite lattice: the streaming dot grid and the
 // particle field (the height field of the bump-mapped scene). Both read DemoTime and draw
-// sprites of maps 2..4 into a 640 x 280 target; neither allocates.
+// sprites of maps 2..4 into a 640 x 280 target; neither allocates. Both keep pre-scaled
+// copies of maps 2..4, which never change after start-up.
 #pragma once
 #include <cstdint>
 

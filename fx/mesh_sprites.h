@@ -1,7 +1,8 @@
 // Vertex sprites of a projected mesh drawn from cached pre-scaled stamps: the same pixels
 // as DrawMeshSpritesAdd / DrawMeshSpritesSub, in the same vertex order. A stamp is built
 // the first time a (map, intensity, size) is drawn and kept while that map and intensity
-// stay among the few most recently used.
+// stay among the few most recently used, so a map drawn with must not change afterwards
+// (maps 1..4 never do; map 0, which the script repaints, is not a sprite image).
 #pragma once
 #include <cstdint>
 

@@ -95,8 +95,13 @@ void BlendStampRow(const uint8_t* amounts, int32_t edge, int32_t stride, int32_t
 template <class Op>
 void Stamp(const SpriteStamp& s, int32_t x, int32_t y, uint8_t* target) {
   if (s.half == 0) return;
+  // 64-bit edge tests: a vertex just in front of the viewer projects to any int32 centre.
+  const int64_t x64 = x, y64 = y;
+  if (x64 - s.half >= kCanvasWidth || y64 - s.half >= kCanvasHeight || x64 + s.half < 0 ||
+      y64 + s.half < 0) {
+    return;
+  }
   const int32_t left = x - s.half, top = y - s.half;
-  if (left >= kCanvasWidth || top >= kCanvasHeight || x + s.half < 0 || y + s.half < 0) return;
   const int32_t y0 = std::max(top, 0);
   const int32_t y1 = std::min(top + s.edge - 1, kCanvasHeight - 1);
   for (int32_t row = y0; row <= y1; ++row) {

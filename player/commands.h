@@ -8,8 +8,8 @@
 using CommandAction = void (*)(PlayerState& p, ChannelState& ch);
 
 struct Command {
-    CommandAction row;   // once, when the row is read (null = nothing)
-    CommandAction tick;  // every tick of the row, the row's own included (null = nothing)
+  CommandAction row;   // once, when the row is read (null = nothing)
+  CommandAction tick;  // every tick of the row, the row's own included (null = nothing)
 };
 
 constexpr uint32_t kEffectCodes = 0x34;
@@ -20,8 +20,8 @@ extern const Command kEffectCommands[kEffectCodes];
 extern const Command kVolumeCommands[16];
 
 inline void runRowAction(const Command& c, PlayerState& p, ChannelState& ch) {
-    if (c.row) c.row(p, ch);
+  if (c.row) c.row(p, ch);
 }
 inline void runTickAction(const Command& c, PlayerState& p, ChannelState& ch) {
-    if (c.tick) c.tick(p, ch);
+  if (c.tick) c.tick(p, ch);
 }

@@ -13,5 +13,5 @@ void setEnvelopePosition(const MxmEnvelope& env, uint32_t t, uint32_t& point, ui
 
 // The envelope's last point index, kept inside its twelve points.
 inline uint32_t envelopeLastPoint(const MxmEnvelope& env) {
-    return env.lastPoint < kEnvelopePoints ? env.lastPoint : kEnvelopePoints - 1;
+  return env.lastPoint < kEnvelopePoints ? env.lastPoint : kEnvelopePoints - 1;
 }

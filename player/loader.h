@@ -23,13 +23,14 @@ void buildWaveTables(int8_t tables[4][256]);
 
 // The song position (order, row) for progress displays; safe to read from any thread.
 struct SongPosition {
-    uint32_t order;
-    uint32_t row;
+  uint32_t order;
+  uint32_t row;
 };
 inline SongPosition songPosition(const PlayerState& p) {
-    const uint64_t v = p.publishedPosition.load(std::memory_order_relaxed);
-    return {static_cast<uint32_t>(v >> 32), static_cast<uint32_t>(v)};
+  const uint64_t v = p.publishedPosition.load(std::memory_order_relaxed);
+  return {static_cast<uint32_t>(v >> 32), static_cast<uint32_t>(v)};
 }
 inline void publishPosition(PlayerState& p) {
-    p.publishedPosition.store(uint64_t{p.currentOrder} << 32 | p.currentRow, std::memory_order_relaxed);
+  p.publishedPosition.store(uint64_t{p.currentOrder} << 32 | p.currentRow,
+                            std::memory_order_relaxed);
 }

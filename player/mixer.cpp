@@ -15,129 +15,138 @@ inline int32_t wholePart(int64_t pos_32_32) { return static_cast<int32_t>(pos_32
 // Turns a ping-pong voice at its boundary, in one step for any overshoot: each pair of
 // reflections moves the position by twice the loop length.
 void turnPingPong(ChannelState& ch) {
-    const bool backwards = (ch.type & kSampleBackwards) != 0;
-    const uint32_t start = backwards ? ch.end : ch.otherBoundary;
-    const uint32_t end = backwards ? ch.otherBoundary : ch.end;
-    const int64_t start_32_32 = static_cast<int64_t>(start) << kFracBits;
-    const int64_t end_32_32 = static_cast<int64_t>(end) << kFracBits;
-    const uint64_t length = static_cast<uint64_t>(end - start) << kFracBits;
-    bool endBackwards;
-    if (!backwards) {
-        const uint64_t q = static_cast<uint64_t>(ch.position_32_32 - end_32_32) % (2 * length);
-        endBackwards = q <= length;
-        ch.position_32_32 = endBackwards ? end_32_32 - static_cast<int64_t>(q)
-                                         : start_32_32 - static_cast<int64_t>(length) + static_cast<int64_t>(q);
-    } else {
-        const uint64_t u = (static_cast<uint64_t>(start_32_32 - ch.position_32_32) - 1) % (2 * length) + 1;
-        endBackwards = u >= length;
-        ch.position_32_32 = endBackwards ? end_32_32 + static_cast<int64_t>(length) - static_cast<int64_t>(u)
-                                         : start_32_32 + static_cast<int64_t>(u);
-    }
-    if (endBackwards) {
-        ch.type |= kSampleBackwards;
-        ch.end = start;
-        ch.otherBoundary = end;
-    } else {
-        ch.type &= static_cast<uint8_t>(~kSampleBackwards);
-        ch.end = end;
-        ch.otherBoundary = start;
-    }
+  const bool backwards = (ch.type & kSampleBackwards) != 0;
+  const uint32_t start = backwards ? ch.end : ch.otherBoundary;
+  const uint32_t end = backwards ? ch.otherBoundary : ch.end;
+  const int64_t start_32_32 = static_cast<int64_t>(start) << kFracBits;
+  const int64_t end_32_32 = static_cast<int64_t>(end) << kFracBits;
+  const uint64_t length = static_cast<uint64_t>(end - start) << kFracBits;
+  bool endBackwards;
+  if (!backwards) {
+    const uint64_t q = static_cast<uint64_t>(ch.position_32_32 - end_32_32) % (2 * length);
+    endBackwards = q <= length;
+    ch.position_32_32 = endBackwards
+                            ? end_32_32 - static_cast<int64_t>(q)
+                            : start_32_32 - static_cast<int64_t>(length) + static_cast<int64_t>(q);
+  } else {
+    const uint64_t u =
+        (static_cast<uint64_t>(start_32_32 - ch.position_32_32) - 1) % (2 * length) + 1;
+    endBackwards = u >= length;
+    ch.position_32_32 = endBackwards
+                            ? end_32_32 + static_cast<int64_t>(length) - static_cast<int64_t>(u)
+                            : start_32_32 + static_cast<int64_t>(u);
+  }
+  if (endBackwards) {
+    ch.type |= kSampleBackwards;
+    ch.end = start;
+    ch.otherBoundary = end;
+  } else {
+    ch.type &= static_cast<uint8_t>(~kSampleBackwards);
+    ch.end = end;
+    ch.otherBoundary = start;
+  }
 }
 
 // Applies the end rule while the voice is at or past its boundary; false = the voice stopped.
 // A loop that does not run forwards ends the voice like a one-shot.
 bool applyEndRule(ChannelState& ch) {
-    const bool backwards = (ch.type & kSampleBackwards) != 0;
-    const int32_t whole = wholePart(ch.position_32_32);
-    const int32_t end = static_cast<int32_t>(ch.end);
-    if (backwards ? whole >= end : whole < end) return true;
-    const bool loops = (ch.type & (kSampleLoop | kSamplePingPong)) != 0;
-    const bool validLoop = backwards ? ch.end < ch.otherBoundary : ch.otherBoundary < ch.end;
-    if (!loops || !validLoop) {
-        ch.active = 0;
-        return false;
-    }
-    if (ch.type & kSamplePingPong) {
-        turnPingPong(ch);
-    } else {
-        const int64_t start_32_32 = static_cast<int64_t>(ch.otherBoundary) << kFracBits;
-        const uint64_t length = static_cast<uint64_t>(ch.end - ch.otherBoundary) << kFracBits;
-        const uint64_t over = static_cast<uint64_t>(ch.position_32_32 - start_32_32);
-        ch.position_32_32 = start_32_32 + static_cast<int64_t>(over % length);
-    }
-    return true;
+  const bool backwards = (ch.type & kSampleBackwards) != 0;
+  const int32_t whole = wholePart(ch.position_32_32);
+  const int32_t end = static_cast<int32_t>(ch.end);
+  if (backwards ? whole >= end : whole < end) return true;
+  const bool loops = (ch.type & (kSampleLoop | kSamplePingPong)) != 0;
+  const bool validLoop = backwards ? ch.end < ch.otherBoundary : ch.otherBoundary < ch.end;
+  if (!loops || !validLoop) {
+    ch.active = 0;
+    return false;
+  }
+  if (ch.type & kSamplePingPong) {
+    turnPingPong(ch);
+  } else {
+    const int64_t start_32_32 = static_cast<int64_t>(ch.otherBoundary) << kFracBits;
+    const uint64_t length = static_cast<uint64_t>(ch.end - ch.otherBoundary) << kFracBits;
+    const uint64_t over = static_cast<uint64_t>(ch.position_32_32 - start_32_32);
+    ch.position_32_32 = start_32_32 + static_cast<int64_t>(over % length);
+  }
+  return true;
 }
 
 // Frames the voice can move before it reaches its boundary (it is not there yet).
 uint32_t framesToBoundary(const ChannelState& ch, uint32_t limit) {
-    const uint32_t step = ch.step_6_10;
-    if (step == 0) return limit;
-    uint64_t frames;
-    if (ch.type & kSampleBackwards) {
-        const uint64_t gap_22 = static_cast<uint64_t>(ch.position_32_32 - (static_cast<int64_t>(ch.end) << kFracBits)) >> 22;
-        frames = gap_22 / step + 1;
-    } else {
-        const uint64_t gap = static_cast<uint64_t>((static_cast<int64_t>(ch.end) << kFracBits) - ch.position_32_32);
-        const uint64_t gap_22 = (gap + (uint64_t{1} << 22) - 1) >> 22;
-        frames = (gap_22 + step - 1) / step;
-    }
-    return frames < limit ? static_cast<uint32_t>(frames) : limit;
+  const uint32_t step = ch.step_6_10;
+  if (step == 0) return limit;
+  uint64_t frames;
+  if (ch.type & kSampleBackwards) {
+    const uint64_t gap_22 =
+        static_cast<uint64_t>(ch.position_32_32 - (static_cast<int64_t>(ch.end) << kFracBits)) >>
+        22;
+    frames = gap_22 / step + 1;
+  } else {
+    const uint64_t gap =
+        static_cast<uint64_t>((static_cast<int64_t>(ch.end) << kFracBits) - ch.position_32_32);
+    const uint64_t gap_22 = (gap + (uint64_t{1} << 22) - 1) >> 22;
+    frames = (gap_22 + step - 1) / step;
+  }
+  return frames < limit ? static_cast<uint32_t>(frames) : limit;
 }
 
 void mixVoice(PlayerState& p, ChannelState& ch, int32_t* out, uint32_t n) {
-    if (ch.restartRequest != kNoRestart) {
-        const uint32_t whole = ch.restartRequest < 0x7FFFFFFFu ? ch.restartRequest : 0x7FFFFFFFu;
-        ch.position_32_32 = static_cast<int64_t>(whole) << kFracBits;
-        ch.restartRequest = kNoRestart;
-    }
+  if (ch.restartRequest != kNoRestart) {
+    const uint32_t whole = ch.restartRequest < 0x7FFFFFFFu ? ch.restartRequest : 0x7FFFFFFFu;
+    ch.position_32_32 = static_cast<int64_t>(whole) << kFracBits;
+    ch.restartRequest = kNoRestart;
+  }
+  if (!applyEndRule(ch)) return;
+  const bool is16 = (ch.type & kSample16Bit) != 0;
+  p.leftGain = static_cast<uint32_t>(ch.mixVolume) * (255u - ch.mixPanning) << (is16 ? 0 : 8);
+  p.rightGain = static_cast<uint32_t>(ch.mixVolume) * ch.mixPanning << (is16 ? 0 : 8);
+  const int64_t increment = static_cast<int64_t>(ch.step_6_10) << 22;
+  p.voiceFramesLeft = n;
+  MixSpan span{out, ch.sampleData, ch.readableValues, 0, 0, 0, p.leftGain, p.rightGain};
+  while (p.voiceFramesLeft != 0) {
+    p.voiceIncrement_32_32 = (ch.type & kSampleBackwards) ? -increment : increment;
+    span.frames = framesToBoundary(ch, p.voiceFramesLeft);
+    span.pos_32_32 = static_cast<uint64_t>(ch.position_32_32);
+    span.increment_32_32 = static_cast<uint64_t>(p.voiceIncrement_32_32);
+    if (is16)
+      mixSpan16(span);
+    else
+      mixSpan8(span);
+    ch.position_32_32 = static_cast<int64_t>(span.pos_32_32);
+    span.out += 2 * span.frames;
+    p.voiceFramesLeft -= span.frames;
     if (!applyEndRule(ch)) return;
-    const bool is16 = (ch.type & kSample16Bit) != 0;
-    p.leftGain = static_cast<uint32_t>(ch.mixVolume) * (255u - ch.mixPanning) << (is16 ? 0 : 8);
-    p.rightGain = static_cast<uint32_t>(ch.mixVolume) * ch.mixPanning << (is16 ? 0 : 8);
-    const int64_t increment = static_cast<int64_t>(ch.step_6_10) << 22;
-    p.voiceFramesLeft = n;
-    MixSpan span{out, ch.sampleData, ch.readableValues, 0, 0, 0, p.leftGain, p.rightGain};
-    while (p.voiceFramesLeft != 0) {
-        p.voiceIncrement_32_32 = (ch.type & kSampleBackwards) ? -increment : increment;
-        span.frames = framesToBoundary(ch, p.voiceFramesLeft);
-        span.pos_32_32 = static_cast<uint64_t>(ch.position_32_32);
-        span.increment_32_32 = static_cast<uint64_t>(p.voiceIncrement_32_32);
-        if (is16) mixSpan16(span);
-        else mixSpan8(span);
-        ch.position_32_32 = static_cast<int64_t>(span.pos_32_32);
-        span.out += 2 * span.frames;
-        p.voiceFramesLeft -= span.frames;
-        if (!applyEndRule(ch)) return;
-    }
+  }
 }
 
 }  // namespace
 
 void mixVoices(PlayerState& p, int32_t* out, uint32_t n) {
-    std::memset(out, 0, sizeof(int32_t) * 2 * n);
-    p.chunkLength = n;
-    p.chunkOutput = out;
-    for (ChannelState& ch : p.channels) {
-        if (ch.active) mixVoice(p, ch, out, n);
-    }
+  std::memset(out, 0, sizeof(int32_t) * 2 * n);
+  p.chunkLength = n;
+  p.chunkOutput = out;
+  for (ChannelState& ch : p.channels) {
+    if (ch.active) mixVoice(p, ch, out, n);
+  }
 }
 
 void renderFrames(PlayerState& p, int32_t* out, uint32_t count) {
-    if (!p.playing.load(std::memory_order_acquire)) {
-        std::memset(out, 0, sizeof(int32_t) * 2 * count);
-        return;
+  if (count == 0) return;  // an empty span: nothing rendered, the song does not move
+  if (!p.playing.load(std::memory_order_acquire)) {
+    std::memset(out, 0, sizeof(int32_t) * 2 * count);
+    return;
+  }
+  p.framesToDeliver = count;
+  while (p.framesToDeliver != 0) {
+    if (p.framesToNextTick_24_8 < 256) {
+      processTick(p);
+      p.framesToNextTick_24_8 += tickLength_24_8(p.tempo);
     }
-    p.framesToDeliver = count;
-    while (p.framesToDeliver != 0) {
-        if (p.framesToNextTick_24_8 < 256) {
-            processTick(p);
-            p.framesToNextTick_24_8 += tickLength_24_8(p.tempo);
-        }
-        uint32_t n = p.framesToNextTick_24_8 >> 8;
-        if (n > p.framesToDeliver) n = p.framesToDeliver;
-        p.framesToNextTick_24_8 -= n * 256;
-        p.framesToDeliver -= n;
-        mixVoices(p, out, n);
-        out += 2 * n;
-    }
+    uint32_t n = p.framesToNextTick_24_8 >> 8;
+    if (n > p.framesToDeliver) n = p.framesToDeliver;
+    p.framesToNextTick_24_8 -= n * 256;
+    p.framesToDeliver -= n;
+    mixVoices(p, out, n);
+    out += 2 * n;
+  }
 }

@@ -9,8 +9,8 @@
 #include "player/mixer.h"
 #include "player/player_state.h"
 
-constexpr int32_t kPlayerInitOk = -1;   // all bits set
-constexpr int16_t kPcmLimit = 32500;    // output samples are clipped to +-kPcmLimit
+constexpr int32_t kPlayerInitOk = -1;  // all bits set
+constexpr int16_t kPcmLimit = 32500;   // output samples are clipped to +-kPcmLimit
 // Frames between a frame's mixing and its being heard: one stream ring.
 constexpr uint32_t kPlayerLatencyFrames = 16384;
 

@@ -12,207 +12,212 @@ namespace {
 
 // Pattern bytes are read up to the image end; past it every byte reads as 0 (an empty row).
 inline uint8_t peekByte(const PlayerState& p) {
-    return p.rowRead < p.header.imageEnd ? *p.rowRead : 0;
+  return p.rowRead < p.header.imageEnd ? *p.rowRead : 0;
 }
-inline uint8_t nextByte(PlayerState& p) {
-    return p.rowRead < p.header.imageEnd ? *p.rowRead++ : 0;
-}
+inline uint8_t nextByte(PlayerState& p) { return p.rowRead < p.header.imageEnd ? *p.rowRead++ : 0; }
 
 void skipBytes(PlayerState& p, size_t n) {
-    const size_t left = static_cast<size_t>(p.header.imageEnd - p.rowRead);
-    p.rowRead += n < left ? n : left;
+  const size_t left = static_cast<size_t>(p.header.imageEnd - p.rowRead);
+  p.rowRead += n < left ? n : left;
 }
 
 // Steps over the rest of a row up to and including its zero byte, so that entries out of
 // channel order or for channels beyond the count cannot shift the rows that follow.
 void finishRow(PlayerState& p) {
-    for (uint8_t flags = nextByte(p); flags != 0; flags = nextByte(p)) {
-        skipBytes(p, (flags & kEntryNote ? 2 : 0) + (flags & kEntryVolume ? 1 : 0) + (flags & kEntryEffect ? 2 : 0));
-    }
+  for (uint8_t flags = nextByte(p); flags != 0; flags = nextByte(p)) {
+    skipBytes(p, (flags & kEntryNote ? 2 : 0) + (flags & kEntryVolume ? 1 : 0) +
+                     (flags & kEntryEffect ? 2 : 0));
+  }
 }
 
 // Takes the pending order and row: finds the pattern and skips to the row.
 void enterPendingOrder(PlayerState& p) {
-    const LoadedHeader& h = p.header;
-    if (p.pendingOrder != p.currentOrder) {
-        for (uint32_t c = 0; c < h.channelCount; ++c) {
-            p.channels[c].patternLoopCount = 0;
-            p.channels[c].patternLoopRow = 0;
-        }
+  const LoadedHeader& h = p.header;
+  if (p.pendingOrder != p.currentOrder) {
+    for (uint32_t c = 0; c < h.channelCount; ++c) {
+      p.channels[c].patternLoopCount = 0;
+      p.channels[c].patternLoopRow = 0;
     }
-    uint32_t order = p.pendingOrder < h.orderCount ? p.pendingOrder : h.restartOrder;
-    if (order >= h.orderCount) order = 0;  // a restart order outside the song starts it over
-    p.currentOrder = order;
-    p.pendingOrder = kNoPendingOrder;
+  }
+  uint32_t order = p.pendingOrder < h.orderCount ? p.pendingOrder : h.restartOrder;
+  if (order >= h.orderCount) order = 0;  // a restart order outside the song starts it over
+  p.currentOrder = order;
+  p.pendingOrder = kNoPendingOrder;
 
-    const uint8_t* pattern = h.patterns[h.orders[order]];
-    if (pattern) {
-        std::memcpy(&p.patternRowCount, pattern, 4);
-        p.rowRead = pattern + 4;
-    } else {
-        p.patternRowCount = 1;  // a pattern outside the image is one empty row
-        p.rowRead = h.imageEnd;
-    }
-    // A row beyond the pattern's end starts the pattern from its top.
-    p.currentRow = p.pendingRow < p.patternRowCount ? p.pendingRow : 0;
-    for (uint32_t r = 0; r < p.currentRow; ++r) finishRow(p);
+  const uint8_t* pattern = h.patterns[h.orders[order]];
+  if (pattern) {
+    std::memcpy(&p.patternRowCount, pattern, 4);
+    p.rowRead = pattern + 4;
+  } else {
+    p.patternRowCount = 1;  // a pattern outside the image is one empty row
+    p.rowRead = h.imageEnd;
+  }
+  // A row beyond the pattern's end starts the pattern from its top.
+  p.currentRow = p.pendingRow < p.patternRowCount ? p.pendingRow : 0;
+  for (uint32_t r = 0; r < p.currentRow; ++r) finishRow(p);
 }
 
 void readEntry(PlayerState& p, ChannelState& ch) {
-    const uint8_t flags = nextByte(p);
-    if (flags & kEntryNote) {
-        p.cellNote = nextByte(p);
-        p.cellInstrument = nextByte(p);
-        if (p.cellNote > kNoteKeyOff) p.cellNote = 0;  // no such note
-    }
-    if (flags & kEntryVolume) p.cellVolume = nextByte(p);
-    if (flags & kEntryEffect) {
-        p.cellEffect = nextByte(p);
-        p.cellParameter = nextByte(p);
-    }
-    p.delayedTrigger = 0;
-    triggerNote(p, ch);
-    ch.volumeCommand = p.cellVolume >> 4;
-    p.cellVolume &= 15;
-    runRowAction(kVolumeCommands[ch.volumeCommand], p, ch);
-    if (p.cellEffect < kEffectCodes) {
-        ch.activeEffect = p.cellEffect;
-        runRowAction(kEffectCommands[p.cellEffect], p, ch);
-    }
+  const uint8_t flags = nextByte(p);
+  if (flags & kEntryNote) {
+    p.cellNote = nextByte(p);
+    p.cellInstrument = nextByte(p);
+    if (p.cellNote > kNoteKeyOff) p.cellNote = 0;  // no such note
+  }
+  if (flags & kEntryVolume) p.cellVolume = nextByte(p);
+  if (flags & kEntryEffect) {
+    p.cellEffect = nextByte(p);
+    p.cellParameter = nextByte(p);
+  }
+  p.delayedTrigger = 0;
+  triggerNote(p, ch);
+  ch.volumeCommand = p.cellVolume >> 4;
+  p.cellVolume &= 15;
+  runRowAction(kVolumeCommands[ch.volumeCommand], p, ch);
+  if (p.cellEffect < kEffectCodes) {
+    ch.activeEffect = p.cellEffect;
+    runRowAction(kEffectCommands[p.cellEffect], p, ch);
+  }
 }
 
 void readRow(PlayerState& p) {
-    p.newRow = 1;
-    ++p.currentRow;
-    if (p.pendingOrder == kNoPendingOrder && p.currentRow >= p.patternRowCount) {
-        p.pendingOrder = p.currentOrder + 1;  // the pattern has ended
-        p.pendingRow = 0;
+  p.newRow = 1;
+  ++p.currentRow;
+  if (p.pendingOrder == kNoPendingOrder && p.currentRow >= p.patternRowCount) {
+    p.pendingOrder = p.currentOrder + 1;  // the pattern has ended
+    p.pendingRow = 0;
+  }
+  if (p.pendingOrder != kNoPendingOrder) enterPendingOrder(p);
+  publishPosition(p);
+  for (uint32_t c = 0; c < p.header.channelCount; ++c) {
+    ChannelState& ch = p.channels[c];
+    p.cellNote = p.cellInstrument = p.cellVolume = p.cellEffect = p.cellParameter = 0;
+    ch.activeEffect = kNoEffect;
+    const uint8_t flags = peekByte(p);
+    if (flags == 0 || (flags & kEntryChannelMask) != c) {
+      ch.volumeCommand = 0;
+      continue;
     }
-    if (p.pendingOrder != kNoPendingOrder) enterPendingOrder(p);
-    publishPosition(p);
-    for (uint32_t c = 0; c < p.header.channelCount; ++c) {
-        ChannelState& ch = p.channels[c];
-        p.cellNote = p.cellInstrument = p.cellVolume = p.cellEffect = p.cellParameter = 0;
-        ch.activeEffect = kNoEffect;
-        const uint8_t flags = peekByte(p);
-        if (flags == 0 || (flags & kEntryChannelMask) != c) {
-            ch.volumeCommand = 0;
-            continue;
-        }
-        readEntry(p, ch);
-    }
-    finishRow(p);
+    readEntry(p, ch);
+  }
+  finishRow(p);
 }
 
 // Starts the cell's note on its sample; false when the instrument or sample locates nothing.
 bool startNote(PlayerState& p, ChannelState& ch, uint32_t note) {
-    const LoadedHeader& h = p.header;
-    const uint32_t number = ch.instrumentNumber - 1u;
-    const MxmInstrument* ins = h.instruments[number];
-    if (!ins) return false;
-    const uint8_t index = ins->sampleMap[note - 1];
-    if (index >= h.instrumentSamples[number]) return false;
-    const MxmSampleHeader& s = ins->samples()[index];
-    if (s.dataBlock >= kMxmSampleBlocks || !h.sampleData[s.dataBlock]) return false;
+  const LoadedHeader& h = p.header;
+  const uint32_t number = ch.instrumentNumber - 1u;
+  const MxmInstrument* ins = h.instruments[number];
+  if (!ins) return false;
+  const uint8_t index = ins->sampleMap[note - 1];
+  if (index >= h.instrumentSamples[number]) return false;
+  const MxmSampleHeader& s = ins->samples()[index];
+  if (s.dataBlock >= kMxmSampleBlocks || !h.sampleData[s.dataBlock]) return false;
 
-    // Keep every value the mixer can read inside the image: positions stay below the end,
-    // interpolation reads one value further, and a ping-pong turn at the end one more.
-    const uint8_t* data = h.sampleData[s.dataBlock];
-    uint8_t type = s.type & static_cast<uint8_t>(~kSampleBackwards);
-    const uint32_t valueBytes = (type & kSample16Bit) ? 2 : 1;
-    const uint32_t available = static_cast<uint32_t>((h.imageEnd - data) / valueBytes);
-    const uint32_t past = (type & kSamplePingPong) ? 2 : 1;
-    if (available < past) return false;
-    uint32_t end = s.end < available - past ? s.end : available - past;
-    // A loop that does not run forwards plays once.
-    if ((type & (kSampleLoop | kSamplePingPong)) && s.loopStart >= end)
-        type &= static_cast<uint8_t>(~(kSampleLoop | kSamplePingPong));
+  // Keep every value the mixer can read inside the image: positions stay below the end,
+  // interpolation reads one value further, and a ping-pong turn at the end one more.
+  const uint8_t* data = h.sampleData[s.dataBlock];
+  uint8_t type = s.type & static_cast<uint8_t>(~kSampleBackwards);
+  const uint32_t valueBytes = (type & kSample16Bit) ? 2 : 1;
+  const uint32_t available = static_cast<uint32_t>((h.imageEnd - data) / valueBytes);
+  const uint32_t past = (type & kSamplePingPong) ? 2 : 1;
+  if (available < past) return false;
+  uint32_t end = s.end < available - past ? s.end : available - past;
+  // A loop that does not run forwards plays once.
+  if ((type & (kSampleLoop | kSamplePingPong)) && s.loopStart >= end)
+    type &= static_cast<uint8_t>(~(kSampleLoop | kSamplePingPong));
 
-    ch.active = 1;
-    ch.sampleData = data;
-    ch.readableValues = available;
-    ch.end = end;
-    ch.otherBoundary = s.loopStart < end ? s.loopStart : end;
-    ch.type = type;
-    if (p.cellInstrument != 0) {
-        ch.instrument = ins;
-        ch.defaultVolume = s.defaultVolume;
-        ch.defaultPanning = s.defaultPanning;
-    }
-    ch.pitchOffset = s.pitchOffset;
-    ch.period = ch.tickPeriod = ch.portamentoTarget = notePitch(p, note, s.pitchOffset);
-    ch.restartRequest = 0;
-    if (p.cellEffect == 0x09) {
-        if (p.cellParameter) ch.sampleOffsetMemory = p.cellParameter;
-        ch.restartRequest = ch.sampleOffsetMemory * 256u;
-    }
-    ch.vibratoPosition = ch.tremoloPosition = ch.arpeggioCounter = 0;
-    ch.retriggerCounter = ch.tremorCounter = 0;
-    return true;
+  ch.active = 1;
+  ch.sampleData = data;
+  ch.readableValues = available;
+  ch.end = end;
+  ch.otherBoundary = s.loopStart < end ? s.loopStart : end;
+  ch.type = type;
+  if (p.cellInstrument != 0) {
+    ch.instrument = ins;
+    ch.defaultVolume = s.defaultVolume;
+    ch.defaultPanning = s.defaultPanning;
+  }
+  ch.pitchOffset = s.pitchOffset;
+  ch.period = ch.tickPeriod = ch.portamentoTarget = notePitch(p, note, s.pitchOffset);
+  ch.restartRequest = 0;
+  if (p.cellEffect == 0x09) {
+    if (p.cellParameter) ch.sampleOffsetMemory = p.cellParameter;
+    ch.restartRequest = ch.sampleOffsetMemory * 256u;
+  }
+  ch.vibratoPosition = ch.tremoloPosition = ch.arpeggioCounter = 0;
+  ch.retriggerCounter = ch.tremorCounter = 0;
+  return true;
 }
 
 }  // namespace
 
 void triggerNote(PlayerState& p, ChannelState& ch) {
-    const LoadedHeader& h = p.header;
-    p.tonePortamento = p.cellEffect == 0x03 || p.cellEffect == 0x05 || p.cellVolume >= 0xF0;
-    p.keyOff = 0;
-    if (p.cellEffect == 0x14 && p.cellParameter == 0) {
-        p.keyOff = 1;
-        ch.keyOn = 0;
-    } else if (p.cellNote == kNoteKeyOff) {
-        p.cellNote = 0;
-        p.keyOff = 1;
-        ch.keyOn = 0;
-    }
-    if (p.cellInstrument >= 1 && p.cellInstrument <= h.instrumentCount) ch.instrumentNumber = p.cellInstrument;
-    if (ch.instrumentNumber == 0) return;
+  const LoadedHeader& h = p.header;
+  p.tonePortamento = p.cellEffect == 0x03 || p.cellEffect == 0x05 || p.cellVolume >= 0xF0;
+  p.keyOff = 0;
+  if (p.cellEffect == 0x14 && p.cellParameter == 0) {
+    p.keyOff = 1;
+    ch.keyOn = 0;
+  } else if (p.cellNote == kNoteKeyOff) {
+    p.cellNote = 0;
+    p.keyOff = 1;
+    ch.keyOn = 0;
+  }
+  if (p.cellInstrument >= 1 && p.cellInstrument <= h.instrumentCount)
+    ch.instrumentNumber = p.cellInstrument;
+  if (ch.instrumentNumber == 0) return;
 
-    const uint32_t note = p.cellNote;
-    if (note != 0) {
-        if (p.cellInstrument != 0) ch.keyOn = 1;
-        ch.lastNote = static_cast<uint8_t>(note);
-        if (p.cellEffect == 0x31 && p.cellParameter != 0) return;  // played by the note delay
-        if (p.tonePortamento) ch.portamentoTarget = notePitch(p, note, ch.pitchOffset);
-        else if (!startNote(p, ch, note)) return;
-    }
+  const uint32_t note = p.cellNote;
+  if (note != 0) {
+    if (p.cellInstrument != 0) ch.keyOn = 1;
+    ch.lastNote = static_cast<uint8_t>(note);
+    if (p.cellEffect == 0x31 && p.cellParameter != 0) return;  // played by the note delay
+    if (p.tonePortamento)
+      ch.portamentoTarget = notePitch(p, note, ch.pitchOffset);
+    else if (!startNote(p, ch, note))
+      return;
+  }
 
-    if (ch.keyOn && p.cellInstrument != 0) {
-        if (!p.delayedTrigger) {
-            ch.channelVolume = ch.tickVolume = ch.defaultVolume;
-            if (!(h.flags & kMxmFlagKeepPanning)) ch.channelPanning = ch.tickPanning = ch.defaultPanning;
-        }
-        ch.fadeLevel = kFullFade;
-        ch.autoVibratoPosition = ch.autoVibratoSweepCounter = 0;
-        ch.volumeEnvelopePoint = ch.panningEnvelopePoint = 0;
-        ch.volumeEnvelopeTick = ch.panningEnvelopeTick = 0;
+  if (ch.keyOn && p.cellInstrument != 0) {
+    if (!p.delayedTrigger) {
+      ch.channelVolume = ch.tickVolume = ch.defaultVolume;
+      if (!(h.flags & kMxmFlagKeepPanning)) ch.channelPanning = ch.tickPanning = ch.defaultPanning;
     }
-    if (p.keyOff && p.cellInstrument == 0 && ch.instrument && ch.instrument->volumeEnvelope.lastPoint == 0)
-        ch.fadeLevel = 0;
+    ch.fadeLevel = kFullFade;
+    ch.autoVibratoPosition = ch.autoVibratoSweepCounter = 0;
+    ch.volumeEnvelopePoint = ch.panningEnvelopePoint = 0;
+    ch.volumeEnvelopeTick = ch.panningEnvelopeTick = 0;
+  }
+  if (p.keyOff && p.cellInstrument == 0 && ch.instrument &&
+      ch.instrument->volumeEnvelope.lastPoint == 0)
+    ch.fadeLevel = 0;
 }
 
 void processTick(PlayerState& p) {
-    const uint32_t count = p.header.channelCount;
-    p.newRow = 0;
-    for (uint32_t c = 0; c < count; ++c) {
-        ChannelState& ch = p.channels[c];
-        ch.tickVolume = ch.channelVolume;
-        ch.tickPanning = ch.channelPanning;
-        ch.tickPeriod = ch.period;
-    }
-    ++p.tickCounter;
-    if (p.tickCounter == p.speed) {
-        p.tickCounter = 0;
-        if (p.patternDelay) --p.patternDelay;  // the row plays again
-        else readRow(p);
-    }
-    for (uint32_t c = 0; c < count; ++c) {
-        ChannelState& ch = p.channels[c];
-        runTickAction(kVolumeCommands[ch.volumeCommand & 15], p, ch);
-        if (ch.activeEffect < kEffectCodes) runTickAction(kEffectCommands[ch.activeEffect], p, ch);
-        if (ch.instrument) shapeChannel(p, ch);
-        ch.mixVolume = ch.tickVolume;
-        ch.mixPanning = ch.tickPanning;
-        ch.step_6_10 = stepFromPeriod(p, ch.tickPeriod);
-    }
+  const uint32_t count = p.header.channelCount;
+  p.newRow = 0;
+  for (uint32_t c = 0; c < count; ++c) {
+    ChannelState& ch = p.channels[c];
+    ch.tickVolume = ch.channelVolume;
+    ch.tickPanning = ch.channelPanning;
+    ch.tickPeriod = ch.period;
+  }
+  ++p.tickCounter;
+  if (p.tickCounter == p.speed) {
+    p.tickCounter = 0;
+    if (p.patternDelay)
+      --p.patternDelay;  // the row plays again
+    else
+      readRow(p);
+  }
+  for (uint32_t c = 0; c < count; ++c) {
+    ChannelState& ch = p.channels[c];
+    runTickAction(kVolumeCommands[ch.volumeCommand & 15], p, ch);
+    if (ch.activeEffect < kEffectCodes) runTickAction(kEffectCommands[ch.activeEffect], p, ch);
+    if (ch.instrument) shapeChannel(p, ch);
+    ch.mixVolume = ch.tickVolume;
+    ch.mixPanning = ch.tickPanning;
+    ch.step_6_10 = stepFromPeriod(p, ch.tickPeriod);
+  }
 }

@@ -7,5 +7,6 @@
 // channel and hands mix volume, panning and step to the mixer. Only while playing.
 void processTick(PlayerState& p);
 
-// Processes the cell in p.cell* for channel c (also run by the note-delay command).
+// Processes the cell held in p (cellNote .. cellParameter) for the channel ch; also run by
+// the note-delay command with the delayed-trigger flag set.
 void triggerNote(PlayerState& p, ChannelState& ch);

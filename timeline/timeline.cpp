@@ -42,7 +42,8 @@ constexpr double kPer1300 = 1.0 / 1300.0;
 void RunSegment1(int32_t t) {
   Fill(Scene.layerBuffer, 0);
   DrawBeatSwarm(4, Scene.layerBuffer);
-  WobbleBlur((18000 - t) / 300, Scene.layerBuffer, Scene.canvas);
+  // 64-bit difference: segment 1 has no lower bound, and t may lie near the int32 minimum.
+  WobbleBlur(static_cast<int32_t>((18000 - int64_t{t}) / 300), Scene.layerBuffer, Scene.canvas);
   DrawDotGrid(Scene.canvas, 0);
   SubtractLogo(Scene.canvas, Scene.logoPicture);
   DrawShadeBars(Scene.canvas);

@@ -66,6 +66,8 @@ TEST(RunShow, EndsQuietlyWithCodeZeroWhenTheDisplayCannotBeSetUp) {
          Headless.display.failCreateDevice = true;
        },
        {}},
+      // No page can be had: no module image (silence) and no FrameImage.
+      {"no memory", [] { Headless.failAllocation = true; }, {"DDraw Error"}},
   };
   for (const Case& c : cases) {
     FreshShell();

@@ -20,8 +20,7 @@ namespace {
 class SceneDotMatrix : public testing::Test {
  protected:
   void SetUp() override {
-    static const DotMatrixState kFresh{};  // too big for a temporary on the test's stack
-    DotMatrix = kFresh;
+    std::memset(&DotMatrix, 0, sizeof DotMatrix);  // too big for a temporary
     ResetRandom();
     BuildRadialMaps(Assets.maps);
   }

@@ -24,8 +24,10 @@ TEST(SceneSpriteStamp, MatchesTheSpriteCallsOnRandomPlacements) {
     const int32_t size = trial < 4 ? trial : static_cast<int32_t>(rng() % 466);
     const uint8_t intensity = static_cast<uint8_t>(trial % 50 == 0 ? 0 : rng());
     const uint8_t* map = Assets.maps[1 + rng() % 4];
-    const int32_t x = static_cast<int32_t>(rng() % 1100) - 230;
-    const int32_t y = static_cast<int32_t>(rng() % 760) - 240;
+    int32_t x = static_cast<int32_t>(rng() % 1100) - 230;
+    int32_t y = static_cast<int32_t>(rng() % 760) - 240;
+    if (trial % 37 == 5) x = trial % 2 ? INT32_MAX : INT32_MIN;  // projected near the viewer
+    if (trial % 41 == 7) y = trial % 2 ? INT32_MAX : INT32_MIN;
     const bool add = rng() % 2;
     SCOPED_TRACE(testing::Message() << "size " << size << " at " << x << "," << y << (add ? " add" : " sub"));
     ASSERT_TRUE(StampFits(size));

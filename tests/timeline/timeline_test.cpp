@@ -174,6 +174,14 @@ TEST_F(TimelineTest, PastTheEndOnlyTheTailRuns) {
   }
 }
 
+TEST_F(TimelineTest, TimesFarOutsideTheScriptAreSafe) {
+  // Segment 1 has no lower bound and the tail no upper one.
+  for (int32_t t : {INT32_MIN, INT32_MIN + 17999, INT32_MAX}) {
+    Frame(t);
+    EXPECT_EQ(frame_[kBandTop * kScreenWidth], 0u) << t;
+  }
+}
+
 TEST_F(TimelineTest, HoldBufferFreezesOnceOnEnteringSegmentSix) {
   Step(112900, 113000);
   const Buffer lastParticles(Scene.layerBuffer, Scene.layerBuffer + kCanvasBytes);

@@ -157,14 +157,16 @@ bool CaptureRange(const CaptureOptions& o, FrameWriter& writer, std::string* err
   return true;
 }
 
+// Set when the show holds no stored module: the sound written is silence.
+bool SoundIsSilence = false;
+
 // The sound of the written frames k0 .. k1 - 1 into a WAV file, rendered from the start of
 // the music on.
 bool CaptureSound(const CaptureOptions& o, WavFile& wav, std::string* error) {
   const int64_t first = AudioFrameOfVideoFrame(FirstFrameAtOrAfter(o.from, o.fps), o.fps);
   auto audio = std::make_unique<ShowAudio>();
   OpenShowAudio(*audio);
-  if (!audio->moduleStored && !o.quiet)
-    std::fprintf(stderr, "demo-capture: the show holds no stored module; the sound is silence\n");
+  SoundIsSilence = !audio->moduleStored;
   SkipAudioTo(*audio, first);
   for (int64_t left = wav.framesDeclared; left > 0;) {
     if (!CheckInterrupt(error)) return false;
@@ -257,5 +259,8 @@ int main(int argc, char** argv) {
   }
   signal(SIGINT, OnInterrupt);
   signal(SIGTERM, OnInterrupt);
-  return Capture(options, &error) ? 0 : Fail(error);
+  if (!Capture(options, &error)) return Fail(error);
+  if (SoundIsSilence && !options.quiet)
+    std::fprintf(stderr, "demo-capture: the show holds no stored module; the sound is silence\n");
+  return 0;
 }

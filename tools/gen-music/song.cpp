@@ -154,12 +154,17 @@ class Composer {
   }
 
   // Eighth-note bass figure per bar: root, root, octave, root, root, octave, fifth, octave.
-  void DrivingBass(int s, int firstRow, const std::vector<Chord>& prog, int bars, int volume) {
+  // With `staccato` the off-beat notes are cut short (note cut on tick 7).
+  void DrivingBass(int s, int firstRow, const std::vector<Chord>& prog, int bars, int volume,
+                   bool staccato = false) {
     static const int kFigure[8] = {0, 0, 12, 0, 0, 12, 7, 12};
     for (int b = 0; b < bars; ++b) {
       const int root = prog[size_t(b) % prog.size()].root;
-      for (int r = 0; r < 8; ++r)
-        At(s, firstRow + b * 8 + r, cBass, Note(root + kFigure[r], r == 0 ? kBass : 0, r == 0 ? volume : -1));
+      for (int r = 0; r < 8; ++r) {
+        BuilderCell c = Note(root + kFigure[r], r == 0 ? kBass : 0, r == 0 ? volume : -1);
+        if (staccato && r % 2 == 1) c = With(c, 0x30, 7);
+        At(s, firstRow + b * 8 + r, cBass, c);
+      }
     }
   }
   // A sparser, syncopated bass: notes on rows 0, 3, 4 and 6 of each bar.
@@ -295,7 +300,10 @@ class Composer {
     const int s = sBreak;  // 64 rows of 250 ms
     const std::vector<Chord> prog = {kAm, kF, kDm, kE};
     Chords(s, 0, prog, 16, 30);
-    for (int i = 0; i < 4; ++i) At(s, i * 16, cBass, With(Note(prog[size_t(i)].root, kBass, 34), 0x0A, 0x01));
+    // As the mesh collapses onto the centre (66,000 to 70,678 ms) the bass dives with it for four seconds.
+    At(s, 0, cBass, With(Note(kAm.root + 12, kBass, 40), 0x02, 0x01));
+    for (int r = 1; r < 16; ++r) At(s, r, cBass, Effect(0x02, 0x00));
+    for (int i = 1; i < 4; ++i) At(s, i * 16, cBass, With(Note(prog[size_t(i)].root, kBass, 34), 0x0A, 0x01));
     // Bell arpeggios up and down the chord.
     for (int r = 0; r < 64; r += 2) {
       const Chord& ch = prog[size_t(r / 16)];
@@ -316,7 +324,7 @@ class Composer {
     Chords(s, 0, kTilesProg, 8, 22, 16);
     // The tile hits carry the high end here: kick only, and it drops out as the bump fades.
     Drums(s, 0, 14, kFourFloor, 20);
-    DrivingBass(s, 0, kTilesProg, 16, 38);
+    DrivingBass(s, 0, kTilesProg, 16, 38, true);
     for (int r = 0; r < 127; ++r) {
       const Chord& ch = kTilesProg[size_t(r / 8) % kTilesProg.size()];
       if (r % 8 == 0)

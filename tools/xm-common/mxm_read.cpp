@@ -8,13 +8,6 @@
 
 namespace {
 
-template <typename... Args>
-std::string format(const char* f, Args... args) {
-    char line[200];
-    std::snprintf(line, sizeof line, f, args...);
-    return line;
-}
-
 // Rows beyond this would only be a corrupt row count (each row takes at least one byte).
 constexpr uint32_t kMaxRows = 65536;
 
@@ -48,29 +41,29 @@ std::string decodeDelta(Reader& r) {
 std::string readPattern(const Reader& r, uint32_t index, uint32_t channels, SongPattern& out) {
     const uint32_t offset = r.header.patternOffsets[index];
     const uint8_t* b = r.bytes();
-    if (offset == 0 || uint64_t{offset} + 4 > r.size) return format("pattern %u lies outside the image", index);
+    if (offset == 0 || uint64_t{offset} + 4 > r.size) return formatLine("pattern %u lies outside the image", index);
     std::memcpy(&out.rows, b + offset, 4);
-    if (out.rows == 0 || out.rows > kMaxRows) return format("pattern %u has %u rows", index, out.rows);
+    if (out.rows == 0 || out.rows > kMaxRows) return formatLine("pattern %u has %u rows", index, out.rows);
     out.cells.assign(size_t{out.rows} * channels, SongCell{});
     size_t at = offset + 4;
     for (uint32_t row = 0; row < out.rows; ++row) {
         int last = -1;
         for (;;) {
-            if (at >= r.size) return format("pattern %u row %u runs past the image end", index, row);
+            if (at >= r.size) return formatLine("pattern %u row %u runs past the image end", index, row);
             const uint8_t flags = b[at++];
             if (flags == 0) break;
             const int channel = flags & kEntryChannelMask;
             if (channel <= last || static_cast<uint32_t>(channel) >= channels)
-                return format("pattern %u row %u: entry for channel %d out of order or range", index, row, channel);
+                return formatLine("pattern %u row %u: entry for channel %d out of order or range", index, row, channel);
             last = channel;
             const size_t need = ((flags & kEntryNote) ? 2 : 0) + ((flags & kEntryVolume) ? 1 : 0) +
                                 ((flags & kEntryEffect) ? 2 : 0);
-            if (at + need > r.size) return format("pattern %u row %u runs past the image end", index, row);
+            if (at + need > r.size) return formatLine("pattern %u row %u runs past the image end", index, row);
             SongCell& c = out.cells[size_t{row} * channels + channel];
             if (flags & kEntryNote) {
                 c.note = b[at++];
                 c.instrument = b[at++];
-                if (c.note > kNoteKeyOff) return format("pattern %u row %u: note value %u", index, row, c.note);
+                if (c.note > kNoteKeyOff) return formatLine("pattern %u row %u: note value %u", index, row, c.note);
             }
             if (flags & kEntryVolume) {
                 const uint8_t v = b[at++];
@@ -106,13 +99,13 @@ std::string readSample(const Reader& r, const MxmSampleHeader& h, uint32_t instr
     out.volume = h.defaultVolume;
     out.panning = h.defaultPanning;
     out.pitchOffset = h.pitchOffset;
-    if (h.dataBlock >= kMxmSampleBlocks) return format("instrument %u sample %u: data block %u", instrument, index, h.dataBlock);
+    if (h.dataBlock >= kMxmSampleBlocks) return formatLine("instrument %u sample %u: data block %u", instrument, index, h.dataBlock);
     const bool wide = out.type & kSample16Bit;
     const bool looping = out.type & (kSampleLoop | kSamplePingPong);
     const uint64_t start = r.header.sampleDataOffsets[h.dataBlock];
     const uint64_t bytesPer = wide ? 2 : 1;
     if (start + uint64_t{h.end} * bytesPer > r.size)
-        return format("instrument %u sample %u: data runs past the image end", instrument, index);
+        return formatLine("instrument %u sample %u: data runs past the image end", instrument, index);
     // A looping sample keeps the two values after its loop end that interpolation reads.
     uint64_t count = h.end;
     if (looping) {
@@ -136,13 +129,13 @@ std::string readSample(const Reader& r, const MxmSampleHeader& h, uint32_t instr
 std::string readInstrument(const Reader& r, uint32_t number, SongInstrument& out) {
     const uint32_t offset = r.header.instrumentOffsets[number - 1];
     if (offset == 0 || uint64_t{offset} + sizeof(MxmInstrument) > r.size)
-        return format("instrument %u lies outside the image", number);
+        return formatLine("instrument %u lies outside the image", number);
     MxmInstrument ins;
     std::memcpy(&ins, r.bytes() + offset, sizeof ins);
     if (ins.sampleCount > kMxmMaxSamplesPerInstrument)
-        return format("instrument %u has %u samples (the player has at most 16)", number, ins.sampleCount);
+        return formatLine("instrument %u has %u samples (the player has at most 16)", number, ins.sampleCount);
     if (uint64_t{offset} + sizeof ins + uint64_t{ins.sampleCount} * sizeof(MxmSampleHeader) > r.size)
-        return format("instrument %u: sample headers run past the image end", number);
+        return formatLine("instrument %u: sample headers run past the image end", number);
     std::memcpy(out.sampleMap, ins.sampleMap, 96);
     out.fadeOut = ins.fadeOutSpeed;
     out.vibratoWaveform = ins.vibratoWaveform;
@@ -150,7 +143,7 @@ std::string readInstrument(const Reader& r, uint32_t number, SongInstrument& out
     out.vibratoDepth = ins.vibratoDepth;
     out.vibratoRate = ins.vibratoRate;
     if (ins.volumeEnvelope.lastPoint >= kEnvelopePoints || ins.panningEnvelope.lastPoint >= kEnvelopePoints)
-        return format("instrument %u: envelope with more than 12 points", number);
+        return formatLine("instrument %u: envelope with more than 12 points", number);
     readEnvelope(ins.volumeEnvelope, out.volume);
     readEnvelope(ins.panningEnvelope, out.panning);
     out.samples.resize(ins.sampleCount);
@@ -184,9 +177,9 @@ std::string readMxm(const uint8_t* image, size_t size, Song& song) {
     song.lowestPitch = h.lowestPitch;
     song.highestPitch = h.highestPitch;
     std::memcpy(song.channelPanning, h.initialPanning, 32);
-    if (h.channelCount < 1 || h.channelCount > kMxmMaxChannels) return format("%u channels (the player has 1 to 32)", h.channelCount);
-    if (h.orderCount < 1 || h.orderCount > 256) return format("%u orders (1 to 256 allowed)", h.orderCount);
-    if (h.instrumentCount > kMxmMaxInstruments) return format("%u instruments (the player has at most 128)", h.instrumentCount);
+    if (h.channelCount < 1 || h.channelCount > kMxmMaxChannels) return formatLine("%u channels (the player has 1 to 32)", h.channelCount);
+    if (h.orderCount < 1 || h.orderCount > 256) return formatLine("%u orders (1 to 256 allowed)", h.orderCount);
+    if (h.instrumentCount > kMxmMaxInstruments) return formatLine("%u instruments (the player has at most 128)", h.instrumentCount);
     song.orders.assign(h.orders, h.orders + h.orderCount);
 
     // Patterns: every one an order plays, and those the header counts that are present.

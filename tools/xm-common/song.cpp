@@ -1,6 +1,7 @@
 // Defaults and the safety check shared by every producer of a song.
 #include "tools/xm-common/song.h"
 
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
@@ -13,41 +14,34 @@ namespace {
 constexpr int32_t kLinearLowest = -18432;
 constexpr int32_t kLinearHighest = 24576;
 
-template <typename... Args>
-std::string format(const char* f, Args... args) {
-    char line[200];
-    std::snprintf(line, sizeof line, f, args...);
-    return line;
-}
-
 std::string checkEnvelope(const SongEnvelope& e, uint32_t instrument, const char* which, uint32_t maxDuration) {
     if (e.lastPoint >= kEnvelopePoints)
-        return format("instrument %u: %s envelope has more than 12 points", instrument, which);
+        return formatLine("instrument %u: %s envelope has more than 12 points", instrument, which);
     for (uint32_t i = 0; i < e.lastPoint; ++i) {
         if (e.duration[i] == 0 || e.duration[i] > maxDuration)
-            return format("instrument %u: %s envelope point %u lasts %u ticks (1..%u allowed)", instrument, which, i,
+            return formatLine("instrument %u: %s envelope point %u lasts %u ticks (1..%u allowed)", instrument, which, i,
                           e.duration[i], maxDuration);
     }
     for (uint32_t i = 0; i <= e.lastPoint; ++i) {
-        if (e.value[i] > 64) return format("instrument %u: %s envelope value %u above 64", instrument, which, e.value[i]);
+        if (e.value[i] > 64) return formatLine("instrument %u: %s envelope value %u above 64", instrument, which, e.value[i]);
     }
     if (e.loopEnd <= e.lastPoint && e.loopStart > e.lastPoint)
-        return format("instrument %u: %s envelope loop starts past its last point", instrument, which);
+        return formatLine("instrument %u: %s envelope loop starts past its last point", instrument, which);
     return {};
 }
 
 std::string checkSample(const SongSample& s, uint32_t instrument, uint32_t index) {
     if (s.type & ~(kSample16Bit | kSampleLoop | kSamplePingPong))
-        return format("instrument %u sample %u: unknown sample type bits 0x%02X", instrument, index, s.type);
+        return formatLine("instrument %u sample %u: unknown sample type bits 0x%02X", instrument, index, s.type);
     if (s.values.size() < s.end)
-        return format("instrument %u sample %u: %zu values stored, %u played", instrument, index, s.values.size(), s.end);
+        return formatLine("instrument %u sample %u: %zu values stored, %u played", instrument, index, s.values.size(), s.end);
     if ((s.type & (kSampleLoop | kSamplePingPong)) && s.loopStart >= s.end)
-        return format("instrument %u sample %u: loop start %u not below loop end %u", instrument, index, s.loopStart,
+        return formatLine("instrument %u sample %u: loop start %u not below loop end %u", instrument, index, s.loopStart,
                       s.end);
-    if (s.volume > 64) return format("instrument %u sample %u: volume %u above 64", instrument, index, s.volume);
+    if (s.volume > 64) return formatLine("instrument %u sample %u: volume %u above 64", instrument, index, s.volume);
     if (!(s.type & kSample16Bit)) {
         for (int16_t v : s.values) {
-            if (v < -128 || v > 127) return format("instrument %u sample %u: 8-bit value out of range", instrument, index);
+            if (v < -128 || v > 127) return formatLine("instrument %u sample %u: 8-bit value out of range", instrument, index);
         }
     }
     return {};
@@ -72,45 +66,54 @@ void initSong(Song& song, bool linear) {
 
 std::string checkSong(const Song& song) {
     if (song.channels < 1 || song.channels > kSongMaxChannels)
-        return format("%u channels (the player has 1 to 32)", song.channels);
+        return formatLine("%u channels (the player has 1 to 32)", song.channels);
     if (song.orders.empty() || song.orders.size() > kSongMaxOrders)
-        return format("%zu orders (1 to 256 allowed)", song.orders.size());
+        return formatLine("%zu orders (1 to 256 allowed)", song.orders.size());
     if (song.restartOrder >= song.orders.size())
-        return format("restart order %u is past the last order %zu", song.restartOrder, song.orders.size() - 1);
+        return formatLine("restart order %u is past the last order %zu", song.restartOrder, song.orders.size() - 1);
     if (song.speed == 0 || song.tempo == 0) return "initial speed or tempo is 0";
-    if (song.patterns.size() > kSongMaxPatterns) return format("%zu patterns (at most 256)", song.patterns.size());
+    if (song.patterns.size() > kSongMaxPatterns) return formatLine("%zu patterns (at most 256)", song.patterns.size());
     for (size_t i = 0; i < song.orders.size(); ++i) {
         if (song.orders[i] >= song.patterns.size())
-            return format("order %zu plays pattern %u, which the song does not have", i, song.orders[i]);
+            return formatLine("order %zu plays pattern %u, which the song does not have", i, song.orders[i]);
     }
     for (size_t p = 0; p < song.patterns.size(); ++p) {
         const SongPattern& pat = song.patterns[p];
-        if (pat.rows == 0) return format("pattern %zu has no rows", p);
-        if (pat.cells.size() != size_t{pat.rows} * song.channels) return format("pattern %zu: cell count mismatch", p);
+        if (pat.rows == 0) return formatLine("pattern %zu has no rows", p);
+        if (pat.cells.size() != size_t{pat.rows} * song.channels) return formatLine("pattern %zu: cell count mismatch", p);
         for (const SongCell& c : pat.cells) {
-            if (c.note > kNoteKeyOff) return format("pattern %zu: note value %u is no note", p, c.note);
+            if (c.note > kNoteKeyOff) return formatLine("pattern %zu: note value %u is no note", p, c.note);
         }
     }
     if (song.instruments.size() > kSongMaxInstruments)
-        return format("%zu instruments (the player has at most 128)", song.instruments.size());
+        return formatLine("%zu instruments (the player has at most 128)", song.instruments.size());
     size_t blocks = 0;
     for (size_t i = 0; i < song.instruments.size(); ++i) {
         const SongInstrument& ins = song.instruments[i];
         const uint32_t number = static_cast<uint32_t>(i + 1);
         if (ins.samples.size() > kSongMaxSamples)
-            return format("instrument %u has %zu samples (the player has at most 16)", number, ins.samples.size());
+            return formatLine("instrument %u has %zu samples (the player has at most 16)", number, ins.samples.size());
         blocks += ins.samples.size();
         std::string e = checkEnvelope(ins.volume, number, "volume", 0xFFFF);
         if (e.empty()) e = checkEnvelope(ins.panning, number, "panning", 255);
         if (!e.empty()) return e;
-        if (ins.vibratoWaveform > 3) return format("instrument %u: auto-vibrato waveform %u", number, ins.vibratoWaveform);
+        if (ins.vibratoWaveform > 3) return formatLine("instrument %u: auto-vibrato waveform %u", number, ins.vibratoWaveform);
         for (size_t s = 0; s < ins.samples.size(); ++s) {
             e = checkSample(ins.samples[s], number, static_cast<uint32_t>(s));
             if (!e.empty()) return e;
         }
     }
-    if (blocks > kSongMaxSampleBlocks) return format("%zu samples (the player has at most 2,048)", blocks);
+    if (blocks > kSongMaxSampleBlocks) return formatLine("%zu samples (the player has at most 2,048)", blocks);
     return {};
+}
+
+std::string formatLine(const char* format, ...) {
+    char line[240];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(line, sizeof line, format, args);
+    va_end(args);
+    return line;
 }
 
 bool effectActs(uint8_t code) {

@@ -49,11 +49,12 @@ SongLength measureSong(const ModuleImage& module, uint32_t order, uint64_t limit
     uint64_t frame = 0;
     uint32_t toNextTick = 0;  // 24.8, as the mixer counts
     while (frame < limit) {
+        // A pattern loop under way (as the rows before this tick left it) plays rows again.
+        bool inLoop = false;
+        for (uint32_t c = 0; c < p.header.channelCount; ++c) inLoop |= p.channels[c].patternLoopCount != 0;
         processTick(p);
         if (p.newRow) {
             const uint32_t o = p.currentOrder, row = p.currentRow;
-            bool inLoop = false;
-            for (uint32_t c = 0; c < p.header.channelCount; ++c) inLoop |= p.channels[c].patternLoopCount != 0;
             std::vector<bool>& rows = visited[o & 255];
             if (rows.size() <= row) rows.resize(row + 1);
             const bool wrapped = previousOrder == orderCount - 1 && o < previousOrder;

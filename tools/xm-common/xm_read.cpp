@@ -8,13 +8,6 @@
 
 namespace {
 
-template <typename... Args>
-std::string format(const char* f, Args... args) {
-    char line[200];
-    std::snprintf(line, sizeof line, f, args...);
-    return line;
-}
-
 struct Bytes {
     const uint8_t* data;
     size_t size;
@@ -31,15 +24,15 @@ constexpr size_t kSampleFields = 18;       // sample header bytes up to the rela
 std::string readPatterns(const Bytes& f, size_t& at, uint32_t count, Song& song) {
     song.patterns.resize(count);
     for (uint32_t p = 0; p < count; ++p) {
-        if (!f.has(at, 9)) return format("file ends inside the header of pattern %u", p);
+        if (!f.has(at, 9)) return formatLine("file ends inside the header of pattern %u", p);
         const uint32_t headerLength = f.u32(at);
         const uint32_t rows = f.u16(at + 5);
         const uint32_t packed = f.u16(at + 7);
-        if (headerLength < 9) return format("pattern %u: header length %u", p, headerLength);
-        if (f.u8(at + 4) != 0) return format("pattern %u: unknown packing type %u", p, f.u8(at + 4));
-        if (rows < 1 || rows > 256) return format("pattern %u has %u rows (1 to 256 allowed)", p, rows);
+        if (headerLength < 9) return formatLine("pattern %u: header length %u", p, headerLength);
+        if (f.u8(at + 4) != 0) return formatLine("pattern %u: unknown packing type %u", p, f.u8(at + 4));
+        if (rows < 1 || rows > 256) return formatLine("pattern %u has %u rows (1 to 256 allowed)", p, rows);
         at += headerLength;
-        if (!f.has(at, packed)) return format("file ends inside pattern %u", p);
+        if (!f.has(at, packed)) return formatLine("file ends inside pattern %u", p);
         SongPattern& pat = song.patterns[p];
         pat.rows = rows;
         pat.cells.assign(size_t{rows} * song.channels, SongCell{});
@@ -47,13 +40,13 @@ std::string readPatterns(const Bytes& f, size_t& at, uint32_t count, Song& song)
         const size_t end = at + packed;
         for (SongCell& c : pat.cells) {
             uint8_t field[5] = {};
-            if (at >= end) return format("pattern %u: packed data ends before its last cell", p);
+            if (at >= end) return formatLine("pattern %u: packed data ends before its last cell", p);
             const uint8_t first = f.u8(at++);
             const uint8_t present = (first & 0x80) ? first : 0x1F;
             if (!(first & 0x80)) field[0] = first;
             for (int k = (first & 0x80) ? 0 : 1; k < 5; ++k) {
                 if (!(present & (1u << k))) continue;
-                if (at >= end) return format("pattern %u: packed data ends inside a cell", p);
+                if (at >= end) return formatLine("pattern %u: packed data ends inside a cell", p);
                 field[k] = f.u8(at++);
             }
             c.note = field[0] <= kNoteKeyOff ? field[0] : 0;
@@ -109,7 +102,7 @@ void readEnvelope(const Bytes& f, size_t points, uint8_t count, uint8_t sustain,
 
 std::string readSampleData(const Bytes& f, size_t& at, uint32_t instrument, uint32_t index, uint32_t bytes,
                            SongSample& s) {
-    if (!f.has(at, bytes)) return format("file ends inside the data of instrument %u sample %u", instrument, index);
+    if (!f.has(at, bytes)) return formatLine("file ends inside the data of instrument %u sample %u", instrument, index);
     const bool wide = s.type & kSample16Bit;
     const uint32_t count = wide ? bytes / 2 : bytes;
     s.values.resize(count);
@@ -127,21 +120,21 @@ std::string readSampleData(const Bytes& f, size_t& at, uint32_t instrument, uint
 }
 
 std::string readInstrument(const Bytes& f, size_t& at, uint32_t number, SongInstrument& ins) {
-    if (!f.has(at, 29)) return format("file ends inside the header of instrument %u", number);
+    if (!f.has(at, 29)) return formatLine("file ends inside the header of instrument %u", number);
     const uint32_t headerSize = f.u32(at);
     const uint32_t samples = f.u16(at + 27);
     if (samples > kSongMaxSamples)
-        return format("instrument %u has %u samples (the player has at most 16)", number, samples);
+        return formatLine("instrument %u has %u samples (the player has at most 16)", number, samples);
     ins = SongInstrument{};
     ins.volume.value[0] = 64;
     ins.panning.value[0] = 32;
     if (samples == 0) {
-        if (headerSize < 29 || !f.has(at, headerSize)) return format("instrument %u: header size %u", number, headerSize);
+        if (headerSize < 29 || !f.has(at, headerSize)) return formatLine("instrument %u: header size %u", number, headerSize);
         at += headerSize;
         return {};
     }
     if (headerSize < kInstrumentFields || !f.has(at, headerSize))
-        return format("instrument %u: header size %u does not hold its fields", number, headerSize);
+        return formatLine("instrument %u: header size %u does not hold its fields", number, headerSize);
     const uint32_t sampleHeaderSize = f.u32(at + 29);
     for (int n = 0; n < 96; ++n) ins.sampleMap[n] = f.u8(at + 33 + n);
     const size_t e = at + 225;  // point counts, sustain and loop points, flags
@@ -153,9 +146,9 @@ std::string readInstrument(const Bytes& f, size_t& at, uint32_t number, SongInst
     ins.vibratoRate = f.u8(at + 238);
     ins.fadeOut = f.u16(at + 239);
     at += headerSize;
-    if (sampleHeaderSize < kSampleFields) return format("instrument %u: sample header size %u", number, sampleHeaderSize);
+    if (sampleHeaderSize < kSampleFields) return formatLine("instrument %u: sample header size %u", number, sampleHeaderSize);
     if (!f.has(at, size_t{sampleHeaderSize} * samples))
-        return format("file ends inside the sample headers of instrument %u", number);
+        return formatLine("file ends inside the sample headers of instrument %u", number);
     ins.samples.resize(samples);
     std::vector<uint32_t> lengths(samples);
     for (uint32_t i = 0; i < samples; ++i, at += sampleHeaderSize) {
@@ -163,7 +156,7 @@ std::string readInstrument(const Bytes& f, size_t& at, uint32_t number, SongInst
         const uint8_t type = f.u8(at + 14);
         const bool wide = type & 0x10;
         const uint32_t per = wide ? 2 : 1;
-        if (f.u8(at + 17) == 0xAD) return format("instrument %u sample %u: compressed sample data is not supported", number, i);
+        if (f.u8(at + 17) == 0xAD) return formatLine("instrument %u sample %u: compressed sample data is not supported", number, i);
         lengths[i] = f.u32(at);
         const uint32_t count = lengths[i] / per;
         uint32_t loopStart = f.u32(at + 4) / per;
@@ -201,19 +194,19 @@ std::string readXm(const uint8_t* bytes, size_t size, Song& song) {
     if (!f.has(0, kFixedPart + 20) || std::memcmp(bytes, "Extended Module: ", 17) != 0)
         return "not an XM module (no \"Extended Module: \" header)";
     const uint16_t version = f.u16(58);
-    if (version != 0x0104) return format("XM version %u.%02u is not supported (only 1.04)", version >> 8, version & 0xFF);
+    if (version != 0x0104) return formatLine("XM version %u.%02u is not supported (only 1.04)", version >> 8, version & 0xFF);
     const uint32_t headerSize = f.u32(60);
     const uint32_t orders = f.u16(64), restart = f.u16(66), channels = f.u16(68);
     const uint32_t patterns = f.u16(70), instruments = f.u16(72), flags = f.u16(74);
     const uint32_t speed = f.u16(76), tempo = f.u16(78);
-    if (headerSize < 20 || !f.has(60, headerSize)) return format("header size %u does not fit the file", headerSize);
-    if (orders < 1 || orders > 256) return format("song length %u (1 to 256 allowed)", orders);
+    if (headerSize < 20 || !f.has(60, headerSize)) return formatLine("header size %u does not fit the file", headerSize);
+    if (orders < 1 || orders > 256) return formatLine("song length %u (1 to 256 allowed)", orders);
     if (20 + orders > headerSize) return "the order table does not fit the header";
-    if (channels < 1 || channels > kSongMaxChannels) return format("%u channels (the player has 1 to 32)", channels);
-    if (patterns > kSongMaxPatterns) return format("%u patterns (at most 256)", patterns);
-    if (instruments > kSongMaxInstruments) return format("%u instruments (the player has at most 128)", instruments);
+    if (channels < 1 || channels > kSongMaxChannels) return formatLine("%u channels (the player has 1 to 32)", channels);
+    if (patterns > kSongMaxPatterns) return formatLine("%u patterns (at most 256)", patterns);
+    if (instruments > kSongMaxInstruments) return formatLine("%u instruments (the player has at most 128)", instruments);
     if (speed == 0 || speed > 255 || tempo == 0 || tempo > 255)
-        return format("initial speed %u or tempo %u out of range", speed, tempo);
+        return formatLine("initial speed %u or tempo %u out of range", speed, tempo);
 
     initSong(song, flags & 1);
     char name[21] = {};

@@ -7,13 +7,6 @@
 
 namespace {
 
-template <typename... Args>
-std::string format(const char* f, Args... args) {
-    char line[200];
-    std::snprintf(line, sizeof line, f, args...);
-    return line;
-}
-
 struct Out {
     std::vector<uint8_t>& b;
     void u8(uint32_t v) { b.push_back(static_cast<uint8_t>(v)); }
@@ -77,12 +70,12 @@ std::string writeInstrument(const SongInstrument& ins, uint32_t number, Out& o, 
     uint8_t volPoints[48], panPoints[48], volCount, panCount, volFlags, panFlags;
     std::string e = envelopeOf(ins.volume, false, volPoints, volCount, volFlags);
     if (e.empty()) e = envelopeOf(ins.panning, true, panPoints, panCount, panFlags);
-    if (!e.empty()) return format("instrument %u has %s", number, e.c_str());
+    if (!e.empty()) return formatLine("instrument %u has %s", number, e.c_str());
     if (ins.volume.lastPoint == 0 && volCount != 0)
-        lossy.push_back(format("instrument %u: a one-point volume envelope fades after key-off in XM players "
+        lossy.push_back(formatLine("instrument %u: a one-point volume envelope fades after key-off in XM players "
                                "instead of stopping at once", number));
     o.u32(kInstrumentHeader);
-    o.text(format("instrument %u", number), 22);
+    o.text(formatLine("instrument %u", number), 22);
     o.u8(0);
     o.u16(static_cast<uint32_t>(ins.samples.size()));
     o.u32(kSampleHeader);
@@ -112,7 +105,7 @@ std::string writeInstrument(const SongInstrument& ins, uint32_t number, Out& o, 
         int8_t relative, fine;
         xmTuningOf(s.pitchOffset, relative, fine);
         if (pitchOffsetOf(relative, fine) != s.pitchOffset)
-            lossy.push_back(format("instrument %u sample %zu: pitch offset %d stored as %d (XM fine tune is in "
+            lossy.push_back(formatLine("instrument %u sample %zu: pitch offset %d stored as %d (XM fine tune is in "
                                    "1/128 semitone)", number, i, s.pitchOffset, pitchOffsetOf(relative, fine)));
         // One-shot samples end at their length; a loop keeps the values after its end.
         const size_t stored = looping ? s.values.size() : s.end;
@@ -125,7 +118,7 @@ std::string writeInstrument(const SongInstrument& ins, uint32_t number, Out& o, 
         o.u8(s.panning);
         o.u8(static_cast<uint8_t>(relative));
         o.u8(0);
-        o.text(format("sample %zu", i), 22);
+        o.text(formatLine("sample %zu", i), 22);
     }
     for (const SongSample& s : ins.samples) {
         const bool looping = s.type & (kSampleLoop | kSamplePingPong);
@@ -150,7 +143,7 @@ std::string writeXm(const Song& song, std::vector<uint8_t>& file, std::vector<st
     std::string e = checkSong(song);
     if (!e.empty()) return e;
     for (size_t p = 0; p < song.patterns.size(); ++p) {
-        if (song.patterns[p].rows > 256) return format("pattern %zu has %u rows (XM holds at most 256)", p, song.patterns[p].rows);
+        if (song.patterns[p].rows > 256) return formatLine("pattern %zu has %u rows (XM holds at most 256)", p, song.patterns[p].rows);
     }
     if (song.keepPanning) lossy.push_back("notes with an instrument keep the channel panning here; XM players apply the sample's");
     for (uint32_t c = 0; c < song.channels; ++c) {
@@ -160,10 +153,10 @@ std::string writeXm(const Song& song, std::vector<uint8_t>& file, std::vector<st
         }
     }
     if (song.lowestPitch != defaultLowestPitch(song.linear) || song.highestPitch != defaultHighestPitch(song.linear))
-        lossy.push_back(format("pitch limits %d..%d are not stored (XM players have their own)", song.lowestPitch,
+        lossy.push_back(formatLine("pitch limits %d..%d are not stored (XM players have their own)", song.lowestPitch,
                                song.highestPitch));
-    if (song.tempo < 32) lossy.push_back(format("initial tempo %u is below XM's 32", song.tempo));
-    if (song.speed > 31) lossy.push_back(format("initial speed %u is above XM's 31", song.speed));
+    if (song.tempo < 32) lossy.push_back(formatLine("initial tempo %u is below XM's 32", song.tempo));
+    if (song.speed > 31) lossy.push_back(formatLine("initial speed %u is above XM's 31", song.speed));
 
     file.clear();
     Out o{file};

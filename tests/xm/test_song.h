@@ -1,0 +1,51 @@
+// Songs and audio measures for the module tool tests.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "tools/xm-common/module_files.h"
+#include "tools/xm-common/song.h"
+
+// Samples: a looping sawtooth and sine (8- and 16-bit) and a decaying one-shot noise burst.
+SongSample loopedSaw(uint32_t length);
+SongSample loopedSine16(uint32_t length, bool pingPong);
+SongSample noiseBurst(uint32_t length);
+
+// A song over four channels: three patterns of notes under instruments with volume and
+// panning envelopes, fade-out and auto-vibrato, and the effect and volume commands.
+Song effectsSong(bool linear);
+
+// A song with one note of instrument 1 per `gap` rows on channel 0, for onset checks.
+Song notesSong(uint32_t gap);
+
+// The song as a playable image (writeMxm), for in-process renders.
+ModuleImage imageOf(const Song& song);
+
+// Cell helper: note, instrument, volume byte, effect, parameter.
+SongCell cell(uint8_t note, uint8_t instrument, uint8_t volume = 0, uint8_t effect = 0, uint8_t parameter = 0);
+
+// Stereo 16-bit WAV files: reading (16-bit PCM or 32-bit float, any rate kept as is).
+struct Wav {
+    uint32_t rate = 0, channels = 0;
+    std::vector<float> samples;  // interleaved, -1..1
+};
+std::string readWav(const std::string& path, Wav& out);
+Wav wavOf(const std::vector<int16_t>& stereo, uint32_t rate);
+
+// Onsets (seconds) of a mono mix: rises of `riseDb` or more in the 10 ms energy of its first
+// difference (attacks stand out from held tones) above the two windows before, within 40 dB
+// of the loudest window, at least 30 ms apart.
+std::vector<double> onsets(const Wav& w, double seconds, double riseDb);
+// Fraction of `ours` onsets with one of `theirs` within `tolerance` seconds.
+double onsetAgreement(const std::vector<double>& ours, const std::vector<double>& theirs, double tolerance);
+// Pearson correlation of the loudness (level in dB of the mono mix) in 50 ms windows over
+// the first `seconds`.
+double envelopeCorrelation(const Wav& a, const Wav& b, double seconds);
+
+// Runs a shell command; returns its exit code (-1 when it could not run).
+int run(const std::string& command);
+std::string binary(const char* name);
+std::string scratchDir();
+bool fileExists(const std::string& path);

@@ -1,0 +1,172 @@
+// demo-xm and demo-play as programs: what they write, and how they refuse bad input
+// (exit code 2, one line, no output file).
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+
+#include "tests/xm/test_song.h"
+#include "tools/xm-common/song_render.h"
+#include "tools/xm-common/xm_file.h"
+
+namespace {
+
+std::vector<uint8_t> xmOf(const Song& song) {
+    std::vector<uint8_t> xm;
+    std::vector<std::string> lossy;
+    EXPECT_EQ("", writeXm(song, xm, lossy));
+    return xm;
+}
+
+std::string writeScratch(const std::string& name, const std::vector<uint8_t>& bytes) {
+    const std::string path = scratchDir() + "/" + name;
+    EXPECT_EQ("", writeWholeFile(path, bytes));
+    return path;
+}
+
+void put16(std::vector<uint8_t>& b, size_t at, uint32_t v) { b[at] = static_cast<uint8_t>(v); b[at + 1] = static_cast<uint8_t>(v >> 8); }
+void put32(std::vector<uint8_t>& b, size_t at, uint32_t v) { put16(b, at, v & 0xFFFF); put16(b, at + 2, v >> 16); }
+
+// Runs a tool with stderr captured; returns the exit code.
+int runTool(const std::string& args, std::string& stderrText) {
+    const std::string err = scratchDir() + "/stderr.txt";
+    const int code = run(args + " >/dev/null 2>'" + err + "'");
+    std::vector<uint8_t> text;
+    readWholeFile(err.c_str(), 1 << 20, text);
+    stderrText.assign(text.begin(), text.end());
+    return code;
+}
+
+}  // namespace
+
+TEST(DemoPlay, XmFileRendersWhatTheSongRendersInProcess) {
+    const Song song = effectsSong(true);
+    const std::string xm = writeScratch("play.xm", xmOf(song));
+    const std::string wav = scratchDir() + "/play.wav";
+    ASSERT_EQ(0, run(binary("demo-play") + " '" + xm + "' --wav '" + wav + "' --order 1 >/dev/null"));
+    Wav w;
+    ASSERT_EQ("", readWav(wav, w));
+    EXPECT_EQ(44100u, w.rate);
+    EXPECT_EQ(2u, w.channels);
+    const ModuleImage image = imageOf(song);
+    const SongLength length = measureSong(image, 1, 600 * kRenderRate);
+    ASSERT_TRUE(length.looped);
+    const std::vector<int16_t> expected = renderSong(image, 1, length.frames);
+    ASSERT_EQ(expected.size(), w.samples.size());
+    size_t differing = 0;
+    for (size_t i = 0; i < expected.size(); ++i) differing += w.samples[i] != expected[i] / 32768.0f;
+    EXPECT_EQ(0u, differing);
+
+    // --seconds gives exactly that many frames.
+    ASSERT_EQ(0, run(binary("demo-play") + " '" + xm + "' --wav '" + wav + "' --seconds 1.5 >/dev/null"));
+    Wav shortWav;
+    ASSERT_EQ("", readWav(wav, shortWav));
+    EXPECT_EQ(2u * 66150, shortWav.samples.size());
+}
+
+TEST(DemoPlay, SongLengthEndsWhereTheSongLoops) {
+    // Three orders of 64 rows at speed 6, tempo 125: 192 rows of 6 ticks of 882 frames.
+    Song s = notesSong(4);
+    s.orders = {0, 0, 0};
+    EXPECT_EQ(uint64_t{192} * 6 * 882, measureSong(imageOf(s), 0, 600 * kRenderRate).frames);
+    // A pattern loop (E60 ... E62) plays rows again without ending the song.
+    Song looped = notesSong(4);
+    looped.patterns[0].cells[2 * 8 + 1] = cell(0, 0, 0, 0x2A, 0);
+    looped.patterns[0].cells[2 * 15 + 1] = cell(0, 0, 0, 0x2A, 2);
+    EXPECT_EQ(uint64_t{64 + 2 * 8} * 6 * 882, measureSong(imageOf(looped), 0, 600 * kRenderRate).frames);
+    // A jump back to row 0 of the same order ends it.
+    Song jump = notesSong(4);
+    jump.patterns[0].cells[2 * 9 + 1] = cell(0, 0, 0, 0x0B, 0);
+    EXPECT_EQ(uint64_t{10} * 6 * 882, measureSong(imageOf(jump), 0, 600 * kRenderRate).frames);
+}
+
+TEST(DemoXm, WritesTheXmOfAnMxmFileAndRefusesBadInput) {
+    Song song = effectsSong(false);
+    song.name.clear();  // MXM has no song name
+    std::vector<uint8_t> image = imageOf(song).bytes;
+    const std::string mxm = writeScratch("song.mxm", image);
+    const std::string out = scratchDir() + "/song.xm";
+    std::string err;
+    ASSERT_EQ(0, runTool(binary("demo-xm") + " '" + mxm + "' '" + out + "'", err)) << err;
+    std::vector<uint8_t> written;
+    ASSERT_EQ("", readWholeFile(out.c_str(), 1 << 24, written));
+    EXPECT_EQ(xmOf(song), written);
+
+    image[0x0C] = 40;  // 40 channels
+    const std::string bad = writeScratch("refused.mxm", image);
+    const std::string badOut = scratchDir() + "/refused.xm";
+    EXPECT_EQ(2, runTool(binary("demo-xm") + " '" + bad + "' '" + badOut + "'", err));
+    EXPECT_NE(std::string::npos, err.find("40 channels")) << err;
+    EXPECT_FALSE(fileExists(badOut));
+    EXPECT_EQ(2, runTool(binary("demo-xm") + " '" + mxm + "' '" + scratchDir() + "/no/such/dir/x.xm'", err));
+    EXPECT_EQ(2, runTool(binary("demo-xm") + " a b c", err));
+}
+
+TEST(DemoPlay, MalformedAndTruncatedXmExitWithCodeTwoAndWriteNothing) {
+    const std::vector<uint8_t> good = xmOf(effectsSong(true));
+    const size_t pattern0 = 60 + 276;
+    // Offsets of the first instrument and its first sample header, found by walking patterns.
+    size_t at = pattern0;
+    for (int p = 0; p < 3; ++p) at += 9 + (good[at + 7] | good[at + 8] << 8);
+    const size_t instrument = at, sample = at + 263;
+    struct Case { const char* what; std::function<void(std::vector<uint8_t>&)> spoil; const char* says; };
+    const Case cases[] = {
+        {"empty file", [](auto& b) { b.clear(); }, "neither"},
+        {"cut in the header", [](auto& b) { b.resize(70); }, "not an XM"},
+        {"cut in the order table", [](auto& b) { b.resize(200); }, "header size"},
+        {"cut in a pattern", [&](auto& b) { b.resize(pattern0 + 20); }, "pattern 0"},
+        {"cut in an instrument", [&](auto& b) { b.resize(instrument + 100); }, "instrument 1"},
+        {"cut in sample data", [](auto& b) { b.resize(b.size() - 1); }, "file ends inside the data"},
+        {"version 1.03", [](auto& b) { b[58] = 3; }, "version"},
+        {"33 channels", [](auto& b) { put16(b, 68, 33); }, "33 channels"},
+        {"129 instruments", [](auto& b) { put16(b, 72, 129); }, "129 instruments"},
+        {"speed 0", [](auto& b) { put16(b, 76, 0); }, "speed"},
+        {"no orders", [](auto& b) { put16(b, 64, 0); }, "song length"},
+        {"header size past the end", [](auto& b) { put32(b, 60, 0x7FFFFFF0); }, "header size"},
+        {"pattern of 0 rows", [&](auto& b) { put16(b, pattern0 + 5, 0); }, "rows"},
+        {"pattern of 257 rows", [&](auto& b) { put16(b, pattern0 + 5, 257); }, "rows"},
+        {"packed size past the end", [&](auto& b) { put16(b, pattern0 + 7, 0xFFFF); }, "pattern 0"},
+        {"packed data short of its cells", [&](auto& b) { b[pattern0 + 9] = 0x80; put16(b, pattern0 + 7, 1); }, "pattern 0"},
+        {"17 samples", [&](auto& b) { put16(b, instrument + 27, 17); }, "17 samples"},
+        {"instrument header too small", [&](auto& b) { put32(b, instrument, 100); }, "header size"},
+        {"sample header size 0", [&](auto& b) { put32(b, instrument + 29, 0); }, "sample header size"},
+        {"sample longer than the file", [&](auto& b) { put32(b, sample, 0x10000000); }, "data"},
+        {"compressed samples", [&](auto& b) { b[sample + 17] = 0xAD; }, "compressed"},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> bad = good;
+        c.spoil(bad);
+        const std::string in = writeScratch("bad.xm", bad);
+        const std::string wav = scratchDir() + "/bad.wav";
+        std::string err;
+        EXPECT_EQ(2, runTool(binary("demo-play") + " '" + in + "' --wav '" + wav + "'", err)) << c.what;
+        EXPECT_NE(std::string::npos, err.find(c.says)) << c.what << ": " << err;
+        EXPECT_EQ(1, std::count(err.begin(), err.end(), '\n')) << c.what << ": " << err;
+        EXPECT_FALSE(fileExists(wav)) << c.what;
+    }
+}
+
+TEST(DemoPlay, RefusesBadArguments) {
+    const std::string xm = writeScratch("args.xm", xmOf(notesSong(4)));
+    const std::string wav = scratchDir() + "/args.wav";
+    const char* cases[] = {"--order 1", "--order x", "--seconds 0", "--seconds -3", "--seconds 4000", "--wav",
+                           "--loud", "second.xm"};
+    for (const char* args : cases) {
+        std::string err;
+        EXPECT_EQ(2, runTool(binary("demo-play") + " '" + xm + "' --wav '" + wav + "' " + args, err)) << args;
+        EXPECT_FALSE(fileExists(wav)) << args;
+    }
+}
+
+TEST(DemoPlay, RefusesAModuleImageOver16MiB) {
+    Song song = notesSong(8);
+    SongSample& s = song.instruments[0].samples[0];
+    s.values.assign(size_t{17} << 20, 1);
+    s.end = static_cast<uint32_t>(s.values.size());
+    const std::string xm = writeScratch("huge.xm", xmOf(song));
+    const std::string wav = scratchDir() + "/huge.wav";
+    std::string err;
+    EXPECT_EQ(2, runTool(binary("demo-play") + " '" + xm + "' --wav '" + wav + "'", err));
+    EXPECT_NE(std::string::npos, err.find("16 MiB")) << err;
+    EXPECT_FALSE(fileExists(wav));
+}

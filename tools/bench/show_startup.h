@@ -1,0 +1,13 @@
+// The show's start-up on the headless platform in the program's order, for timing it.
+#pragma once
+
+// Builds the module image with its synthesised samples, starts the player on the headless
+// sound device, opens the window and the display at 24 bits, sets up the scenes and
+// starts the song: everything before the program's first frame. False with a one-line
+// reason when the show cannot start.
+bool StartTimedShow(const char** error);
+// Stops the song and the player and releases the display.
+void StopTimedShow();
+
+// CLOCK_MONOTONIC in milliseconds.
+double MonotonicMs();
