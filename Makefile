@@ -2,7 +2,7 @@
 JOBS ?= $(shell nproc)
 BUILD := build
 
-.PHONY: all deps configure build run test content capture bench asan tsan xm fuzz clean
+.PHONY: all deps configure build run test content capture bench asan tsan xm fuzz-build fuzz fuzz-ci clean
 
 all: build
 
@@ -32,29 +32,47 @@ bench: build
 	@for b in $(BUILD)/bin/bench_*; do echo "== $$b"; $$b; done
 	./$(BUILD)/bin/demo-bench
 
+# Sanitizer reports go to files in the build's reports/ folder, so that a report from any
+# process (a tool a test starts included) fails the run, not only one that changes an exit code.
+SAN_REPORTS = rm -rf $(1)/reports && mkdir -p $(1)/reports
+SAN_CHECK = if ls $(1)/reports/* >/dev/null 2>&1; then cat $(1)/reports/*; \
+	echo "sanitizer reports in $(1)/reports" >&2; exit 1; fi
+
 asan: deps
 	@cmake -S . -B $(BUILD)/asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDEMO_SANITIZE=ON >/dev/null
 	@cmake --build $(BUILD)/asan -j $(JOBS)
-	ctest --test-dir $(BUILD)/asan -j $(JOBS) --output-on-failure --timeout 1200
+	@$(call SAN_REPORTS,$(BUILD)/asan)
+	ASAN_OPTIONS=halt_on_error=1:exitcode=1:detect_leaks=1:log_path=$(CURDIR)/$(BUILD)/asan/reports/asan \
+	UBSAN_OPTIONS=halt_on_error=1:exitcode=1:print_stacktrace=1:log_path=$(CURDIR)/$(BUILD)/asan/reports/ubsan \
+	LSAN_OPTIONS=print_suppressions=0 \
+	ctest --test-dir $(BUILD)/asan -j $(JOBS) --output-on-failure --timeout 1200 || { $(call SAN_CHECK,$(BUILD)/asan); exit 1; }
+	@$(call SAN_CHECK,$(BUILD)/asan)
 
+# Only the player's test programs are built for the thread-sanitizer pass.
+TSAN_TARGETS = $(foreach t,$(basename $(notdir $(wildcard tests/player/*_test.cpp))),--target test_player_$(t))
 tsan: deps
 	@cmake -S . -B $(BUILD)/tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDEMO_TSAN=ON >/dev/null
-	@cmake --build $(BUILD)/tsan -j $(JOBS)
-	ctest --test-dir $(BUILD)/tsan -j $(JOBS) --output-on-failure --timeout 1200 -L player
+	@cmake --build $(BUILD)/tsan -j $(JOBS) $(TSAN_TARGETS)
+	@$(call SAN_REPORTS,$(BUILD)/tsan)
+	TSAN_OPTIONS=halt_on_error=1:exitcode=66:second_deadlock_stack=1:log_path=$(CURDIR)/$(BUILD)/tsan/reports/tsan \
+	ctest --test-dir $(BUILD)/tsan -j $(JOBS) --output-on-failure --timeout 1200 -L '^player$$' || { $(call SAN_CHECK,$(BUILD)/tsan); exit 1; }
+	@$(call SAN_CHECK,$(BUILD)/tsan)
+
+# libFuzzer targets (clang): `make fuzz` runs each for FUZZ_SECONDS on all cores but one,
+# its corpus in $(BUILD)/fuzz/corpus/<name>; `make fuzz-ci` a short fixed run over the seeds.
+FUZZ_SECONDS ?= 3600
+fuzz-build: deps
+	@CC=clang CXX=clang++ cmake -S . -B $(BUILD)/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDEMO_FUZZ=ON >/dev/null
+	@cmake --build $(BUILD)/fuzz -j $(JOBS) --target fuzz-targets
+
+fuzz: fuzz-build
+	scripts/fuzz $(FUZZ_SECONDS)
+
+fuzz-ci: fuzz-build
+	scripts/fuzz ci
 
 xm: build
 	./$(BUILD)/bin/demo-xm $(BUILD)/music.xm
-
-# Fuzz targets (clang): each runs FUZZ_SECONDS on its corpus in $(BUILD)/fuzz/corpus/<name>,
-# seeded from fuzz/corpus/<name> and from seeds-<name> where those exist.
-FUZZ_SECONDS ?= 60
-fuzz: deps
-	@CC=clang CXX=clang++ cmake -S . -B $(BUILD)/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDEMO_FUZZ=ON >/dev/null
-	@cmake --build $(BUILD)/fuzz -j $(JOBS) --target fuzz-targets
-	@for f in $(BUILD)/fuzz/bin/fuzz_*; do n=$${f##*/fuzz_}; mkdir -p $(BUILD)/fuzz/corpus/$$n; \
-	  if [ -x $(BUILD)/fuzz/bin/seeds-$$n ]; then $(BUILD)/fuzz/bin/seeds-$$n $(BUILD)/fuzz/corpus/$$n; fi; \
-	  seeds=; [ -d fuzz/corpus/$$n ] && seeds=fuzz/corpus/$$n; \
-	  echo "== $$f"; $$f -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 $(BUILD)/fuzz/corpus/$$n $$seeds || exit 1; done
 
 clean:
 	rm -rf $(BUILD)

@@ -1,44 +1,26 @@
 // Start-up, main loop and shutdown of the show.
 #include "app/shell.h"
 
-#include <cstring>
-
+#include "app/module_image.h"
 #include "app/window.h"
-#include "data/embedded_data.h"
 #include "display/display.h"
 #include "display/frame.h"
 #include "platform/memory.h"
 #include "platform/window.h"
 #include "player/player.h"
-#include "synth/synth.h"
 #include "timeline/clock.h"
 #include "timeline/timeline.h"
 
 ShellState Shell;
 
 namespace {
-// The stored module goes to the start of the module image, unchanged.
-void CopyStoredModule(uint8_t* image) {
-  const EmbeddedFile* module = FindEmbeddedFile("music.mxm");
-  if (module && module->size <= kModuleImageBytes) std::memcpy(image, module->bytes, module->size);
-}
-
-// The synthesised samples go right behind the stored module; the result is not
-// examined (on failure the image keeps silent samples).
-void SynthesiseSamples(uint8_t* image) {
-  if (const EmbeddedFile* parameters = FindEmbeddedFile("samples.sub")) {
-    synthGenerate(parameters->bytes, parameters->size, image, kModuleImageBytes);
-  }
-}
-
 // Every step of the start-up, in order. False when the display could not be set up.
 bool StartUp() {
   CreateMainWindow();
   Shell.moduleImage = static_cast<uint8_t*>(AllocatePages(kModuleImageBytes));
   // Without the module image there is no music, but the pictures still run.
   if (Shell.moduleImage) {
-    CopyStoredModule(Shell.moduleImage);
-    SynthesiseSamples(Shell.moduleImage);
+    BuildShowModuleImage(Shell.moduleImage);  // the stored module and its synthesised samples
     playerInit(Shell.moduleImage, kModuleImageBytes);  // without sound the pictures still run
   }
   if (InitDisplay(kScreenWidth, kScreenHeight, kStartDepth) != 0) return false;

@@ -45,6 +45,8 @@ struct HeadlessPlatform {
   bool failWindow = false;                 // OpenPlatformWindow returns null
   bool failAllocation = false;             // AllocatePages returns null
   std::deque<WindowEvent> events;          // waiting window events, oldest first
+  void (*onPoll)() = nullptr;              // run at the start of every window poll, so a
+                                           // test can act on a show that is running
   int pointerHides = 0, pointerShows = 0;
   std::vector<std::string> calls;          // window, pointer, display set-up/teardown calls
   std::vector<std::string> debugMessages;  // everything written to DebugOutput

@@ -16,6 +16,7 @@ PlatformWindow* OpenPlatformWindow(const char* title) {
 }
 
 bool PollWindowEvent(WindowEvent* event) {
+  if (Headless.onPoll) Headless.onPoll();
   if (Headless.events.empty()) return false;
   *event = Headless.events.front();
   Headless.events.pop_front();

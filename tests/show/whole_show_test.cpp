@@ -64,7 +64,7 @@ TEST(WholeShow, LandmarksAtSixtyFramesPerSecond) {
   bool poemSeen = false;
   for (int64_t k = 0;; ++k) {
     int32_t t = RoundToInt(k * 1000.0 / 60) - 300;
-    if (t > 194000) break;
+    if (t > 300100) break;
     run(t);
     if (t == 47000) {
       ExpectPoemLine(frame, TextSchedule.entries[0]);
@@ -73,7 +73,6 @@ TEST(WholeShow, LandmarksAtSixtyFramesPerSecond) {
     if (HasFatalFailure()) return;
   }
   EXPECT_TRUE(poemSeen);
-  for (int32_t t = 299950; t < 300100; t += 17) run(t);
   EXPECT_EQ(Timeline.stageMarker, 7);
   EXPECT_EQ(Timeline.dotGridMarker, 2);
 }

@@ -216,7 +216,9 @@ Wav wavOf(const std::vector<int16_t>& stereo, uint32_t rate) {
 }
 
 namespace {
-std::vector<double> windowPower(const Wav& w, double seconds, double window) {
+// Mean power of the mono mix (or of its first difference, which brings out attacks) in
+// windows of `window` seconds.
+std::vector<double> windowPower(const Wav& w, double seconds, double window, bool difference) {
     const size_t n = static_cast<size_t>(w.rate * window);
     const size_t frames = std::min<size_t>(w.samples.size() / w.channels, static_cast<size_t>(seconds * w.rate));
     std::vector<double> power;
@@ -224,7 +226,10 @@ std::vector<double> windowPower(const Wav& w, double seconds, double window) {
         double sum = 0;
         for (size_t f = start; f < start + n; ++f) {
             double m = 0;
-            for (uint32_t c = 0; c < w.channels; ++c) m += w.samples[f * w.channels + c];
+            for (uint32_t c = 0; c < w.channels; ++c) {
+                m += w.samples[f * w.channels + c];
+                if (difference && f > 0) m -= w.samples[(f - 1) * w.channels + c];
+            }
             sum += m * m;
         }
         power.push_back(sum / n);
@@ -235,7 +240,7 @@ std::vector<double> windowPower(const Wav& w, double seconds, double window) {
 
 std::vector<double> onsets(const Wav& w, double seconds, double riseDb) {
     const double window = 0.010;
-    const std::vector<double> p = windowPower(w, seconds, window);
+    const std::vector<double> p = windowPower(w, seconds, window, true);
     double peak = 1e-20;
     for (double v : p) peak = std::max(peak, v);
     std::vector<double> db;
@@ -264,12 +269,12 @@ double onsetAgreement(const std::vector<double>& ours, const std::vector<double>
 }
 
 double envelopeCorrelation(const Wav& a, const Wav& b, double seconds) {
-    std::vector<double> x = windowPower(a, seconds, 0.050), y = windowPower(b, seconds, 0.050);
+    std::vector<double> x = windowPower(a, seconds, 0.050, false), y = windowPower(b, seconds, 0.050, false);
     const size_t n = std::min(x.size(), y.size());
     double mx = 0, my = 0;
     for (size_t i = 0; i < n; ++i) {
-        x[i] = std::sqrt(x[i]);
-        y[i] = std::sqrt(y[i]);
+        x[i] = 10 * std::log10(x[i] + 1e-10);  // level in dB; silence sits at -100 dB
+        y[i] = 10 * std::log10(y[i] + 1e-10);
         mx += x[i] / n;
         my += y[i] / n;
     }

@@ -34,12 +34,14 @@ struct Wav {
 std::string readWav(const std::string& path, Wav& out);
 Wav wavOf(const std::vector<int16_t>& stereo, uint32_t rate);
 
-// Onsets (seconds) of a mono mix: 10 ms log-energy rises of `riseDb` or more above the two
-// windows before, within 40 dB of the loudest window, at least 30 ms apart.
+// Onsets (seconds) of a mono mix: rises of `riseDb` or more in the 10 ms energy of its first
+// difference (attacks stand out from held tones) above the two windows before, within 40 dB
+// of the loudest window, at least 30 ms apart.
 std::vector<double> onsets(const Wav& w, double seconds, double riseDb);
 // Fraction of `ours` onsets with one of `theirs` within `tolerance` seconds.
 double onsetAgreement(const std::vector<double>& ours, const std::vector<double>& theirs, double tolerance);
-// Pearson correlation of RMS loudness in 50 ms windows over the first `seconds`.
+// Pearson correlation of the loudness (level in dB of the mono mix) in 50 ms windows over
+// the first `seconds`.
 double envelopeCorrelation(const Wav& a, const Wav& b, double seconds);
 
 // Runs a shell command; returns its exit code (-1 when it could not run).

@@ -111,6 +111,10 @@ bool ParseCaptureOptions(int argc, char** argv, CaptureOptions* options, std::st
     *error = "nothing to write: give --frames DIR, --video FILE or --audio FILE.wav";
     return false;
   }
+  if (!o.videoPath.empty() && o.videoPath == o.audioPath) {
+    *error = "--video and --audio need different files";
+    return false;
+  }
   if (!o.at.empty() && (!o.videoPath.empty() || !o.audioPath.empty())) {
     *error = "--at writes single pictures; it cannot be combined with --video or --audio";
     return false;

@@ -13,22 +13,9 @@
 #include <utility>
 #include <vector>
 
+#include "tools/content-preview/mesh_file.h"
+
 namespace {
-
-struct MeshData {
-  std::vector<std::array<double, 3>> v;
-  std::vector<std::array<int, 3>> f;
-};
-
-int16_t Read16(const std::vector<uint8_t>& b, size_t& at) {
-  if (at + 2 > b.size()) {
-    std::fprintf(stderr, "content-preview: meshes.bin is truncated\n");
-    std::exit(2);
-  }
-  const int16_t v = static_cast<int16_t>(b[at] | (b[at + 1] << 8));
-  at += 2;
-  return v;
-}
 
 void Report(const MeshData& m, int index) {
   double lo[3] = {1e9, 1e9, 1e9}, hi[3] = {-1e9, -1e9, -1e9}, dmin = 1e9, dmax = 0;
@@ -124,18 +111,14 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
-  size_t at = 0;
-  for (int index = 0; index < 3; ++index) {
-    MeshData m;
-    const int vCount = Read16(bytes, at), fCount = Read16(bytes, at);
-    for (int i = 0; i < vCount; ++i) {
-      const double x = Read16(bytes, at), y = Read16(bytes, at), z = Read16(bytes, at);
-      m.v.push_back({x, y, z});
-    }
-    for (int i = 0; i < fCount; ++i) {
-      const int a = Read16(bytes, at), b = Read16(bytes, at), c = Read16(bytes, at);
-      m.f.push_back({a, b, c});
-    }
+  MeshData meshes[kPreviewMeshes];
+  const std::string error = ReadPreviewMeshes(bytes, meshes);
+  if (!error.empty()) {
+    std::fprintf(stderr, "content-preview: %s\n", error.c_str());
+    return 2;
+  }
+  for (int index = 0; index < kPreviewMeshes; ++index) {
+    const MeshData& m = meshes[index];
     Report(m, index);
     const double views[3][2] = {{0.0, 0.0}, {0.8, 0.5}, {2.2, -1.1}};
     for (int k = 0; k < 3; ++k)

@@ -85,7 +85,10 @@ std::vector<BuilderInstrument> MakeInstruments() {
       smp.header.defaultVolume = s.defaultVolume;
       smp.header.defaultPanning = 128;
       // Pitched instruments sound C-4 at note 49; drums play at their natural rate there.
-      smp.header.pitchOffset = int16_t(e.note49Hz > 0 ? e.pitchOffsetC4 : 0);
+      // The fine tune is kept even (1/128 semitone steps), so trackers that store it at
+      // that resolution play the same pitch.
+      const int offset = e.note49Hz > 0 ? e.pitchOffsetC4 : 0;
+      smp.header.pitchOffset = int16_t(offset - (offset & 1));
       smp.header.dataBlock = uint16_t(e.dataBlock);
       smp.dataOffset = kSampleDataStart + uint32_t(e.blockOffset);
     }
