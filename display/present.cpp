@@ -1,5 +1,6 @@
 // Frame presentation: FrameImage's band converted to the display layout in the back
 // buffer, border rows cleaned when dirty, then the flip.
+#include <bit>
 #include <cstring>
 
 #include "display/display.h"
@@ -19,23 +20,36 @@ inline uint32_t Pack565(uint32_t c) {
   return ((c >> 8) & 0xF800) | ((c >> 5) & 0x07E0) | ((c >> 3) & 0x001F);
 }
 
+// The band in whole steps: 179,200 pixels is a multiple of four.
+static_assert(kBandPixels % 4 == 0);
+
+static_assert(std::endian::native == std::endian::little);  // stores below are whole words
+
+inline void Store32(uint8_t* out, uint32_t v) { std::memcpy(out, &v, 4); }
+inline void Store64(uint8_t* out, uint64_t v) { std::memcpy(out, &v, 8); }
+
+// Two 16-bit pixels per 32-bit store, the left one in the low half.
 template <uint32_t (*Pack)(uint32_t)>
-void ConvertBand16(const uint32_t* in, uint8_t* out) {
-  for (int n = kBandPixels; n > 0; --n) {
-    const uint32_t v = Pack(*in++);
-    out[0] = static_cast<uint8_t>(v);  // little-endian word
-    out[1] = static_cast<uint8_t>(v >> 8);
-    out += 2;
+void ConvertBand16(const uint32_t* __restrict in, uint8_t* __restrict out) {
+  for (int n = kBandPixels / 2; n > 0; --n) {
+    Store32(out, Pack(in[0]) | (Pack(in[1]) << 16));
+    in += 2;
+    out += 4;
   }
 }
 
-void ConvertBand24(const uint32_t* in, uint8_t* out) {
-  for (int n = kBandPixels; n > 0; --n) {
-    const uint32_t c = *in++;
-    out[0] = static_cast<uint8_t>(c >> 16);  // red first in memory
-    out[1] = static_cast<uint8_t>(c >> 8);
-    out[2] = static_cast<uint8_t>(c);
-    out += 3;
+// 0x..RRGGBB as the word whose low three bytes in memory are red, green, blue.
+inline uint64_t RgbBytes(uint32_t c) { return __builtin_bswap32(c) >> 8; }
+
+// Four pixels per step: their twelve bytes as one 64-bit and one 32-bit store.
+void ConvertBand24(const uint32_t* __restrict in, uint8_t* __restrict out) {
+  for (int n = kBandPixels / 4; n > 0; --n) {
+    const uint64_t a = RgbBytes(in[0]), b = RgbBytes(in[1]);
+    const uint64_t c = RgbBytes(in[2]), d = RgbBytes(in[3]);
+    Store64(out, a | (b << 24) | (c << 48));
+    Store32(out + 8, static_cast<uint32_t>((c >> 16) | (d << 8)));
+    in += 4;
+    out += 12;
   }
 }
 

@@ -9,6 +9,10 @@
 #include "render/fixed_math.h"
 #include "timeline/clock.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 // Past this radius f = 65536 / (2r) is 0 and every output is 0. Up to it a window sum is
@@ -29,6 +33,49 @@ inline void AdvanceColumns(int32_t* __restrict sums, const uint8_t* __restrict e
   }
 }
 
+// One line's running window sum and scaled output: the sum advances by entering[i] -
+// leaving[i] before output i. Sums stay within 0 .. 2r * 255, so every product sum * f
+// is below 2^24 and a 32-bit unsigned multiply is exact.
+void WindowPass(const uint8_t* __restrict entering, const uint8_t* __restrict leaving,
+                int32_t sum, int32_t f, uint8_t* __restrict out) {
+#if defined(__SSE2__)
+  // Sixteen outputs per step: byte differences widened to 32 bits, a prefix sum within
+  // each group of four plus the running total carried from the group before.
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i scale = _mm_set1_epi32(f);
+  __m128i carry = _mm_set1_epi32(sum);
+  auto scan = [&](__m128i d) {
+    d = _mm_add_epi32(d, _mm_slli_si128(d, 4));
+    d = _mm_add_epi32(d, _mm_slli_si128(d, 8));
+    d = _mm_add_epi32(d, carry);
+    carry = _mm_shuffle_epi32(d, 0xFF);
+    // (sum * f) >> 16 per lane from the even and odd 64-bit products.
+    const __m128i even = _mm_srli_epi64(_mm_mul_epu32(d, scale), 16);
+    const __m128i odd = _mm_srli_epi64(_mm_mul_epu32(_mm_srli_epi64(d, 32), scale), 16);
+    return _mm_or_si128(even, _mm_slli_epi64(odd, 32));
+  };
+  auto widen = [](__m128i lo16) { return _mm_srai_epi32(_mm_unpacklo_epi16(lo16, lo16), 16); };
+  auto widenHigh = [](__m128i hi16) { return _mm_srai_epi32(_mm_unpackhi_epi16(hi16, hi16), 16); };
+  static_assert(kCanvasWidth % 16 == 0);
+  for (int32_t i = 0; i < kCanvasWidth; i += 16) {
+    const __m128i e = _mm_loadu_si128(reinterpret_cast<const __m128i*>(entering + i));
+    const __m128i l = _mm_loadu_si128(reinterpret_cast<const __m128i*>(leaving + i));
+    const __m128i dLo = _mm_sub_epi16(_mm_unpacklo_epi8(e, zero), _mm_unpacklo_epi8(l, zero));
+    const __m128i dHi = _mm_sub_epi16(_mm_unpackhi_epi8(e, zero), _mm_unpackhi_epi8(l, zero));
+    const __m128i o0 = scan(widen(dLo)), o1 = scan(widenHigh(dLo));
+    const __m128i o2 = scan(widen(dHi)), o3 = scan(widenHigh(dHi));
+    // Outputs are 0 .. 255, so the saturating packs keep them unchanged.
+    const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(o0, o1), _mm_packs_epi32(o2, o3));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), bytes);
+  }
+#else
+  for (int32_t i = 0; i < kCanvasWidth; ++i) {
+    sum += entering[i] - leaving[i];
+    out[i] = static_cast<uint8_t>((sum * f) >> 16);
+  }
+#endif
+}
+
 }  // namespace
 
 void BlurLine(int32_t radius, const uint8_t* in, uint8_t* out) {
@@ -39,37 +86,24 @@ void BlurLine(int32_t radius, const uint8_t* in, uint8_t* out) {
     return;
   }
   const int32_t f = WindowScale(radius);
-  int32_t sums[n];
   if (radius >= last) {
     // Every window reaches past both ends: each step drops a p[0] and adds a p[n-1], and
     // the start sum is r * p[0] + (the whole line) + (r - n) * p[n-1].
     int32_t sum = radius * in[0] + (radius - n) * in[last];
     for (int32_t j = 0; j < n; ++j) sum += in[j];
     const int32_t step = in[last] - in[0];
-    for (int32_t i = 0; i < n; ++i) sums[i] = sum += step;
-  } else {
-    // The line with r copies of its end pixels on either side, so that the window ends
-    // i - r and i + r of output i are padded[i] and padded[i + 2r].
-    uint8_t padded[3 * n];
-    std::memset(padded, in[0], static_cast<size_t>(radius));
-    std::memcpy(padded + radius, in, n);
-    std::memset(padded + radius + n, in[last], static_cast<size_t>(radius));
-    int32_t sum = radius * in[0];  // positions -r .. r-1, of which 0 .. r-1 lie inside
-    for (int32_t k = 0; k < radius; ++k) sum += in[k];
-    // The window differences in one vector pass, then the running sum alone, which is
-    // the only serial part.
-    int16_t steps[n];
-    const uint8_t* leaving = padded;
-    const uint8_t* entering = padded + 2 * radius;
-    for (int32_t i = 0; i < n; ++i) steps[i] = static_cast<int16_t>(entering[i] - leaving[i]);
-    for (int32_t i = 0; i < n; i += 4) {
-      sums[i] = sum += steps[i];
-      sums[i + 1] = sum += steps[i + 1];
-      sums[i + 2] = sum += steps[i + 2];
-      sums[i + 3] = sum += steps[i + 3];
-    }
+    for (int32_t i = 0; i < n; ++i) out[i] = static_cast<uint8_t>(((sum += step) * f) >> 16);
+    return;
   }
-  for (int32_t i = 0; i < n; ++i) out[i] = static_cast<uint8_t>((sums[i] * f) >> 16);
+  // The line with r copies of its end pixels on either side, so that the window ends
+  // i - r and i + r of output i are padded[i] and padded[i + 2r].
+  uint8_t padded[3 * n];
+  std::memset(padded, in[0], static_cast<size_t>(radius));
+  std::memcpy(padded + radius, in, n);
+  std::memset(padded + radius + n, in[last], static_cast<size_t>(radius));
+  int32_t sum = radius * in[0];  // positions -r .. r-1, of which 0 .. r-1 lie inside
+  for (int32_t k = 0; k < radius; ++k) sum += in[k];
+  WindowPass(padded + 2 * radius, padded, sum, f, out);
 }
 
 void BlurRows(int32_t radius, const uint8_t* source, uint8_t* target) {

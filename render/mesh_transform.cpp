@@ -2,8 +2,10 @@
 #include "render/mesh_transform.h"
 
 #include <cmath>
+#include <utility>
 
 #include "render/fixed_math.h"
+#include "render/mesh_build.h"
 #include "render/render_settings.h"
 
 namespace {
@@ -67,26 +69,62 @@ void ProjectMesh(Mesh& mesh, float focal) {
   if (mesh.faceCount > 0) SortFacesByDepth(mesh, 0, mesh.faceCount - 1);
 }
 
-void SortFacesByDepth(Mesh& mesh, int32_t lo, int32_t hi) {
-  if (lo < 0 || hi >= mesh.faceCount) return;
-  FaceOrderEntry* order = mesh.faceOrder;
-  // key(k): the depth of the face named by entry k.
-  auto key = [order](int32_t k) { return order[order[k].face].depth; };
+namespace {
+
+// The partition scheme over any entry store: `keys.Key(k)` is the depth of entry k and
+// `keys.Swap(i, j)` exchanges two entries.
+template <typename Keys>
+void HoareSort(Keys& keys, int32_t lo, int32_t hi) {
   while (lo < hi) {
     int32_t i = lo, j = hi;
-    const int32_t pivot = key((lo + hi) / 2);
+    const int32_t pivot = keys.Key((lo + hi) / 2);
     do {
-      while (key(i) < pivot) ++i;
-      while (pivot < key(j)) --j;
+      while (keys.Key(i) < pivot) ++i;
+      while (pivot < keys.Key(j)) --j;
       if (i <= j) {
-        const int32_t t = order[i].face;
-        order[i].face = order[j].face;
-        order[j].face = t;
+        keys.Swap(i, j);
         ++i;
         --j;
       }
     } while (i <= j);
-    if (lo < j) SortFacesByDepth(mesh, lo, j);
+    if (lo < j) HoareSort(keys, lo, j);
     lo = i;
   }
+}
+
+// faceOrder itself: the depth of entry k is read through the face it names.
+struct IndirectKeys {
+  FaceOrderEntry* order;
+  int32_t Key(int32_t k) const { return order[order[k].face].depth; }
+  void Swap(int32_t i, int32_t j) { std::swap(order[i].face, order[j].face); }
+};
+
+// Entries with their face's depth beside them, one read per comparison; the exchanges are
+// the same as on faceOrder, since an entry's key always equals its face's depth.
+struct KeyedFace {
+  int32_t depth;
+  int32_t face;
+};
+struct KeyedKeys {
+  KeyedFace* e;
+  int32_t Key(int32_t k) const { return e[k].depth; }
+  void Swap(int32_t i, int32_t j) { std::swap(e[i], e[j]); }
+};
+
+KeyedFace sortScratch[kMaxMeshFaces];  // render thread only; entries lo..hi of one sort
+
+}  // namespace
+
+void SortFacesByDepth(Mesh& mesh, int32_t lo, int32_t hi) {
+  if (lo < 0 || hi >= mesh.faceCount) return;
+  FaceOrderEntry* order = mesh.faceOrder;
+  if (hi >= kMaxMeshFaces) {  // larger than any built mesh: sorted in place
+    IndirectKeys keys{order};
+    HoareSort(keys, lo, hi);
+    return;
+  }
+  for (int32_t k = lo; k <= hi; ++k) sortScratch[k] = {order[order[k].face].depth, order[k].face};
+  KeyedKeys keys{sortScratch};
+  HoareSort(keys, lo, hi);
+  for (int32_t k = lo; k <= hi; ++k) order[k].face = sortScratch[k].face;
 }

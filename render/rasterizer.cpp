@@ -2,6 +2,7 @@
 #include "render/rasterizer.h"
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 #include "display/frame.h"
@@ -39,6 +40,13 @@ int32_t RowReciprocal(int32_t topY, int32_t bottomY) {
   return topY == bottomY ? kFixedOne : RoundToInt(65536.0 / WrapSub(bottomY, topY));
 }
 
+constexpr int32_t kSpanChunk = 64;  // texel offsets computed ahead per span piece
+constexpr int32_t kShortSpan = 16;  // shorter spans go pixel by pixel
+static_assert(kSpanChunk % 4 == 0);
+
+// Four 32-bit lanes with wrap-around arithmetic (a compiler vector extension).
+typedef uint32_t Lanes __attribute__((vector_size(16)));
+
 struct CopyTexel {
   static uint8_t Apply(uint8_t, int32_t t) { return static_cast<uint8_t>(t); }
 };
@@ -67,10 +75,29 @@ void DrawSpan(int32_t y, const Edge& left, const Edge& right, const uint8_t* tex
     v += skipped * dv;
     first = 0;
   }
-  uint8_t* dst = target + y * kCanvasWidth + first;
-  for (int32_t n = last - first + 1; n > 0; --n, ++dst, u += du, v += dv) {
-    const int32_t t = texture[((v >> kFracBits) & 255) << 8 | ((u >> kFracBits) & 255)];
-    *dst = Blend::Apply(*dst, t);
+  uint8_t* __restrict dst = target + y * kCanvasWidth + first;
+  // In chunks: first the texel offsets (row (v >> 16) & 255, column (u >> 16) & 255) of
+  // the chunk in one vectorisable pass, then the fetches and blends.
+  int32_t n = last - first + 1;
+  if (n < kShortSpan) {
+    for (; n > 0; --n, ++dst, u += du, v += dv)
+      *dst = Blend::Apply(*dst, texture[((v >> (kFracBits - 8)) & 0xFF00) | ((u >> kFracBits) & 0xFF)]);
+    return;
+  }
+  // Four columns per vector step: lanes hold u and v of columns i .. i+3.
+  alignas(16) uint32_t offsets[kSpanChunk];
+  const Lanes laneDu = {0, du, 2 * du, 3 * du}, laneDv = {0, dv, 2 * dv, 3 * dv};
+  const uint32_t du4 = 4 * du, dv4 = 4 * dv;
+  Lanes lu = u + laneDu, lv = v + laneDv;
+  while (n > 0) {
+    const int32_t m = n < kSpanChunk ? n : kSpanChunk;
+    for (int32_t i = 0; i < m; i += 4, lu += du4, lv += dv4) {
+      const Lanes o = ((lv >> (kFracBits - 8)) & 0xFF00) | ((lu >> kFracBits) & 0xFF);
+      std::memcpy(offsets + i, &o, sizeof o);
+    }
+    for (int32_t i = 0; i < m; ++i) dst[i] = Blend::Apply(dst[i], texture[offsets[i]]);
+    dst += m;
+    n -= m;
   }
 }
 

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -55,6 +56,46 @@ TEST(PresentFrame, ConvertsEachDepthsPixelLayout) {
           << "depth " << c.depth << " colour " << std::hex << c.colour << " pixel " << std::dec << pixel;
     }
     EXPECT_EQ(Headless.display.flips, 1);
+  }
+}
+
+namespace {
+// The plain per-pixel conversion the band loops must equal, bytes in memory order.
+void ReferencePixel(uint32_t c, int depth, uint8_t* out) {
+  switch (depth) {
+    case 15: case 16: {
+      const uint32_t r = (c >> 16) & 0xFF, g = (c >> 8) & 0xFF, b = c & 0xFF;
+      const uint32_t v = depth == 15 ? (r >> 3) << 10 | (g >> 3) << 5 | b >> 3
+                                     : (r >> 3) << 11 | (g >> 2) << 5 | b >> 3;
+      out[0] = static_cast<uint8_t>(v);
+      out[1] = static_cast<uint8_t>(v >> 8);
+      break;
+    }
+    case 24:
+      out[0] = static_cast<uint8_t>(c >> 16);
+      out[1] = static_cast<uint8_t>(c >> 8);
+      out[2] = static_cast<uint8_t>(c);
+      break;
+    default:
+      for (int i = 0; i < 4; ++i) out[i] = static_cast<uint8_t>(c >> (8 * i));
+  }
+}
+}  // namespace
+
+TEST(PresentFrame, WholeBandEqualsThePlainConversionOnRandomPixels) {
+  std::mt19937 rng(1234);
+  for (int depth : {15, 16, 24, 32}) {
+    SetUpAt(depth);
+    // Random top bytes too: only 32-bit keeps them.
+    for (int i = kBandFirst; i < kBandEnd; ++i) Display.frameImage[i] = rng();
+    PresentFrame();
+    const int bpp = BytesPerPixel(depth);
+    for (int i = kBandFirst; i < kBandEnd; ++i) {
+      uint8_t want[4];
+      ReferencePixel(Display.frameImage[i], depth, want);
+      ASSERT_EQ(BytesAt(i, depth), std::vector<uint8_t>(want, want + bpp))
+          << "depth " << depth << " pixel " << i;
+    }
   }
 }
 

@@ -34,7 +34,7 @@ const int kColumns[] = {0, 1, 320, 638, 639};
 TEST(BoxBlur, RowsAndColumnsFollowTheWindowRuleForAnyRadius) {
   const auto source = RandomImage(7);
   std::vector<uint8_t> target(kCanvasBytes);
-  for (int r : {1, 2, 3, 17, 279, 280, 281, 639, 640, 641, 4000, 9166}) {
+  for (int r : {1, 2, 3, 17, 100, 279, 280, 281, 637, 638, 639, 640, 641, 4000, 9166}) {
     SCOPED_TRACE(r);
     BlurRows(r, source.data(), target.data());
     for (int y : kRows)

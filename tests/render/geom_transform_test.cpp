@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <random>
+#include <utility>
+#include <vector>
 
 #include "geom_fixture.h"
 #include "render/mesh_transform.h"
@@ -161,6 +163,44 @@ TEST(SortFacesByDepth, SortsAPermutationAndKeepsDepthsWithTheirFaces) {
     for (size_t k = 1; k < faces.size(); ++k) ASSERT_LE(depths[faces[k - 1]], depths[faces[k]]);
     std::sort(faces.begin(), faces.end());
     for (size_t k = 0; k < faces.size(); ++k) ASSERT_EQ(faces[k], static_cast<int32_t>(k));
+  }
+}
+
+// The scheme as plainly written, straight on faceOrder: the fast sort must make the same
+// exchanges, so equal depths end in the same order.
+void PlainSort(FaceOrderEntry* order, int32_t lo, int32_t hi) {
+  while (lo < hi) {
+    int32_t i = lo, j = hi;
+    const int32_t pivot = order[order[(lo + hi) / 2].face].depth;
+    do {
+      while (order[order[i].face].depth < pivot) ++i;
+      while (pivot < order[order[j].face].depth) --j;
+      if (i <= j) std::swap(order[i++].face, order[j--].face);
+    } while (i <= j);
+    if (lo < j) PlainSort(order, lo, j);
+    lo = i;
+  }
+}
+
+TEST(SortFacesByDepth, MatchesThePlainSchemeOnShuffledSubranges) {
+  std::mt19937 rng(11);
+  for (int trial = 0; trial < 200; ++trial) {
+    std::vector<int32_t> depths(1 + rng() % 700);
+    const int32_t spread = trial % 2 ? 8 : 100000;  // many ties, or few
+    for (int32_t& d : depths) d = static_cast<int32_t>(rng() % spread) - spread / 2;
+    OrderOnly fast(depths);
+    std::shuffle(fast.order.begin(), fast.order.end(), rng);  // faces in any order
+    for (size_t f = 0; f < depths.size(); ++f) fast.order[f].depth = depths[f];
+    std::vector<FaceOrderEntry> plain = fast.order;
+    const int32_t n = fast.mesh.faceCount;
+    const int32_t lo = trial % 3 ? 0 : static_cast<int32_t>(rng() % n);
+    const int32_t hi = trial % 3 ? n - 1 : lo + static_cast<int32_t>(rng() % (n - lo));
+    SortFacesByDepth(fast.mesh, lo, hi);
+    PlainSort(plain.data(), lo, hi);
+    for (int32_t k = 0; k < n; ++k) {
+      ASSERT_EQ(fast.order[k].face, plain[k].face) << "trial " << trial << " entry " << k;
+      ASSERT_EQ(fast.order[k].depth, plain[k].depth);
+    }
   }
 }
 

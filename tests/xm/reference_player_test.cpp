@@ -12,6 +12,11 @@
 // sample's default volume. In the effects songs that leaves order 1's first rows about
 // 3 dB apart on channel 0 and blurs one or two onsets in the mix, so those songs must
 // agree on 85% of their clear onsets; the plain note song on all of them.
+//
+// The show's song is 20 channels deep: each channel alone matches to a loudness correlation
+// of 0.998 or better, but in the mix, voices on related pitches beat against each other at
+// slightly different phases (the pitch tables again), which moves the linear loudness more
+// than its level in dB; loudness is therefore compared as a level in dB.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -26,19 +31,13 @@ constexpr double kTick = 0.020;  // one tick at tempo 125
 
 bool haveReference() { return run("command -v openmpt123 >/dev/null 2>&1") == 0; }
 
-// Renders the XM file with openmpt123: 44,100 Hz, 16-bit, linear interpolation, no ramping.
+// Renders the XM file with openmpt123 (render mode writes FILE.wav beside it): 44,100 Hz,
+// 16-bit, linear interpolation, no volume ramping.
 std::string referenceRender(const std::string& xm, double seconds, Wav& out) {
-    const std::string wav = xm + ".ref.wav";
+    const std::string wav = xm + ".wav";
     std::remove(wav.c_str());
-    const std::string cmd = "openmpt123 --quiet --force --render --samplerate 44100 --no-float --filter 2 "
-                            "--ramping 0 --end-time " + std::to_string(seconds) + " --output-type wav -o '" + wav +
-                            "' -- '" + xm + "' >/dev/null 2>&1";
-    if (run(cmd) != 0 && !fileExists(wav)) {
-        // Older openmpt123 writes FILE.wav beside the module in render mode.
-        run("openmpt123 --quiet --force --render --samplerate 44100 --no-float --filter 2 --ramping 0 --end-time " +
-            std::to_string(seconds) + " -- '" + xm + "' >/dev/null 2>&1");
-        if (fileExists(xm + ".wav")) std::rename((xm + ".wav").c_str(), wav.c_str());
-    }
+    run("openmpt123 --quiet --force --render --samplerate 44100 --no-float --filter 2 --ramping 0 --end-time " +
+        std::to_string(seconds) + " -- '" + xm + "' >/dev/null 2>&1");
     return readWav(wav, out);
 }
 
@@ -47,7 +46,7 @@ struct Agreement {
     size_t ourOnsets, theirOnsets;
 };
 
-Agreement compare(const std::string& xm, const ModuleImage& ours, double seconds) {
+Agreement compare(const std::string& xm, double seconds) {
     Wav theirs, mine;
     const std::string e = referenceRender(xm, seconds, theirs);
     EXPECT_EQ("", e);
@@ -55,7 +54,6 @@ Agreement compare(const std::string& xm, const ModuleImage& ours, double seconds
     EXPECT_EQ(0, run(binary("demo-play") + " '" + xm + "' --seconds " + std::to_string(seconds) + " --wav '" + wav +
                      "' >/dev/null"));
     EXPECT_EQ("", readWav(wav, mine));
-    (void)ours;
     const double length = std::min(theirs.samples.size() / 2.0 / theirs.rate, mine.samples.size() / 2.0 / mine.rate);
     // A clear onset (a 6 dB rise) in one render must show as at least a 3 dB rise in the
     // other within one tick, so that a level near the threshold does not count as a miss.
@@ -93,7 +91,7 @@ TEST(ReferencePlayer, TestSongsAgreeWithOpenmpt) {
         const std::string xm = writeSongXm(c.song, c.name);
         const ModuleImage image = imageOf(c.song);
         const double seconds = static_cast<double>(measureSong(image, 0, 600 * kRenderRate).frames) / kRenderRate;
-        const Agreement a = compare(xm, image, seconds);
+        const Agreement a = compare(xm, seconds);
         std::printf("%s: %.1f s, onsets %zu ours / %zu theirs, %.0f%% within one tick, envelope correlation %.3f\n",
                     c.name, seconds, a.ourOnsets, a.theirOnsets, 100 * a.onsets, a.envelope);
         EXPECT_GE(a.onsets, c.onsets) << c.name;
@@ -106,8 +104,10 @@ TEST(ReferencePlayer, ShowSongAgreesWithOpenmptOverAMinute) {
     ModuleImage show;
     const std::string e = loadShowModule(show);
     if (!e.empty()) GTEST_SKIP() << e;
+    std::vector<std::string> lossy;
+    ASSERT_EQ("", settleKeptPanning(show.song, 600 * kRenderRate, lossy));  // as demo-xm does
     const std::string xm = writeSongXm(show.song, "show.xm");
-    const Agreement a = compare(xm, show, 60);
+    const Agreement a = compare(xm, 60);
     std::printf("show song: onsets %zu ours / %zu theirs, %.1f%% within one tick, envelope correlation %.3f\n",
                 a.ourOnsets, a.theirOnsets, 100 * a.onsets, a.envelope);
     EXPECT_GE(a.onsets, 0.9);

@@ -148,6 +148,80 @@ TEST(XmReader, ReadsAHandLaidFileFieldByField) {
     EXPECT_EQ((std::vector<int16_t>{5, 8, 6, -4}), smp.values);
 }
 
+// An instrument header cut short after its note map: the fields it lacks read as zero
+// (envelopes off, no auto-vibrato, no fade-out); the samples still follow it.
+TEST(XmReader, ShortInstrumentHeaderLeavesMissingFieldsZero) {
+    std::vector<uint8_t> f = handMadeXm();
+    const size_t start = 60 + 276 + 9 + 11;
+    f.erase(f.begin() + start + 129, f.begin() + start + 263);
+    f[start] = 129;
+    f[start + 1] = 0;
+    Song s;
+    ASSERT_EQ("", readXm(f.data(), f.size(), s));
+    const SongInstrument& ins = s.instruments[0];
+    EXPECT_EQ(0, ins.volume.lastPoint);
+    EXPECT_EQ(64, ins.volume.value[0]);
+    EXPECT_EQ(0, ins.fadeOut);
+    EXPECT_EQ(0, ins.vibratoDepth);
+    EXPECT_EQ((std::vector<int16_t>{5, 8, 6, -4}), ins.samples[0].values);
+}
+
+// XM envelopes (absolute positions, flags) to the player's walk of durations.
+TEST(XmReader, EnvelopeForms) {
+    struct Point { uint16_t x, y; };
+    struct Case {
+        const char* what;
+        bool panning;
+        std::vector<Point> points;
+        uint8_t flags, sustain, loopStart, loopEnd;
+        SongEnvelope expected;
+    };
+    auto env = [](uint8_t last, std::vector<uint16_t> durations, std::vector<uint16_t> values, uint8_t sustain = 0xFF,
+                  uint8_t loopStart = 0, uint8_t loopEnd = 0xFF) {
+        SongEnvelope e;
+        e.lastPoint = last;
+        for (size_t i = 0; i < durations.size(); ++i) e.duration[i] = durations[i];
+        for (size_t i = 0; i < values.size(); ++i) e.value[i] = values[i];
+        e.sustainPoint = sustain;
+        e.loopStart = loopStart;
+        e.loopEnd = loopEnd;
+        return e;
+    };
+    const Case cases[] = {
+        {"volume off", false, {{0, 10}, {5, 20}}, 0, 0, 0, 0, env(0, {}, {64})},
+        {"panning off", true, {{0, 10}, {5, 20}}, 0, 0, 0, 0, env(0, {}, {32})},
+        {"one volume point: held, so key-off fades", false, {{0, 40}}, 1, 0, 0, 0, env(1, {1}, {40, 40})},
+        {"sustain and loop", false, {{0, 0}, {4, 64}, {10, 30}}, 7, 1, 0, 2, env(2, {4, 6}, {0, 64, 30}, 1, 0, 2)},
+        {"sustain past the last point", false, {{0, 0}, {4, 64}}, 3, 5, 0, 0, env(1, {4}, {0, 64})},
+        {"loop start after its end", false, {{0, 0}, {4, 64}, {8, 2}}, 5, 0, 2, 1, env(2, {4, 4}, {0, 64, 2})},
+        {"positions not rising", false, {{0, 0}, {9, 64}, {3, 2}}, 1, 0, 0, 0, env(2, {9, 1}, {0, 64, 2})},
+        {"panning step over 255 ticks", true, {{0, 0}, {400, 64}}, 1, 0, 0, 0, env(1, {255}, {0, 64})},
+        {"value over 64", false, {{0, 99}, {2, 10}}, 1, 0, 0, 0, env(1, {2}, {64, 10})},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> f = handMadeXm();
+        const size_t ins = 60 + 276 + 9 + 11;
+        const size_t points = ins + (c.panning ? 177 : 129);
+        for (size_t i = 0; i < c.points.size(); ++i) {
+            f[points + 4 * i] = static_cast<uint8_t>(c.points[i].x);
+            f[points + 4 * i + 1] = static_cast<uint8_t>(c.points[i].x >> 8);
+            f[points + 4 * i + 2] = static_cast<uint8_t>(c.points[i].y);
+            f[points + 4 * i + 3] = 0;
+        }
+        f[ins + 225 + (c.panning ? 1 : 0)] = static_cast<uint8_t>(c.points.size());
+        f[ins + (c.panning ? 230 : 227)] = c.sustain;
+        f[ins + (c.panning ? 231 : 228)] = c.loopStart;
+        f[ins + (c.panning ? 232 : 229)] = c.loopEnd;
+        f[ins + (c.panning ? 234 : 233)] = c.flags;
+        Song s;
+        ASSERT_EQ("", readXm(f.data(), f.size(), s)) << c.what;
+        const SongEnvelope& got = c.panning ? s.instruments[0].panning : s.instruments[0].volume;
+        EXPECT_TRUE(got == c.expected) << c.what << ": last point " << int(got.lastPoint) << " sustain "
+                                       << int(got.sustainPoint) << " loop " << int(got.loopStart) << ".."
+                                       << int(got.loopEnd) << " first duration " << got.duration[0];
+    }
+}
+
 TEST(XmWriter, LaysOutHeaderPatternAndSampleAsTheFormatDoes) {
     const std::vector<uint8_t> f = handMadeXm();
     Song s;
@@ -289,26 +363,31 @@ TEST(MxmReader, RefusesImagesThePlayerWouldMisread) {
     EXPECT_FALSE(readMxm(good.data(), good.size() - 3, s).empty()) << "truncated sample data";
 }
 
-// The show's song exported and read back renders what the original renders, once the
-// details XM cannot hold are made equal in the original: pitch offsets on 1/128-semitone
-// steps, the value after a one-shot sample's end (read for interpolation) zero, and no
-// keep-panning flag (XM always applies the sample's panning).
+// The show's song exported (as demo-xm does, kept pannings settled into set-panning
+// effects) and played by demo-play renders what the original renders, once the two details XM cannot
+// hold are made equal in the original: pitch offsets on 1/128-semitone steps, and the value
+// after a one-shot sample's end (read for interpolation) zero.
 TEST(XmRoundTrip, ShowSongThroughXmRendersTheOriginalSamples) {
     ModuleImage show;
     const std::string e = loadShowModule(show);
     if (!e.empty()) GTEST_SKIP() << e;
     std::vector<uint8_t> xm;
     std::vector<std::string> lossy;
-    ASSERT_EQ("", writeXm(show.song, xm, lossy));
+    Song song = show.song;
+    ASSERT_EQ("", settleKeptPanning(song, 600 * kRenderRate, lossy));
+    ASSERT_EQ("", writeXm(song, xm, lossy));
     for (const std::string& note : lossy) std::printf("note: %s\n", note.c_str());
     Song back;
     ASSERT_EQ("", readXm(xm.data(), xm.size(), back));
-    ModuleImage again = imageOf(back);
+    // demo-play plays the exported file.
+    const std::string path = scratchDir() + "/show.xm", wav = scratchDir() + "/show.wav";
+    ASSERT_EQ("", writeWholeFile(path, xm));
+    ASSERT_EQ(0, run(binary("demo-play") + " '" + path + "' --seconds 60 --wav '" + wav + "' >/dev/null"));
+    Wav played;
+    ASSERT_EQ("", readWav(wav, played));
 
     MxmHeader h;
     std::memcpy(&h, show.bytes.data(), sizeof h);
-    h.flags &= ~kMxmFlagKeepPanning;
-    std::memcpy(show.bytes.data(), &h, sizeof h);
     for (uint32_t i = 0; i < h.instrumentCount; ++i) {
         const uint32_t at = h.instrumentOffsets[i];
         MxmInstrument ins;
@@ -328,9 +407,34 @@ TEST(XmRoundTrip, ShowSongThroughXmRendersTheOriginalSamples) {
         }
     }
     const uint64_t frames = 60 * kRenderRate;
-    const std::vector<int16_t> original = renderSong(show, 0, frames), exported = renderSong(again, 0, frames);
-    ASSERT_EQ(original.size(), exported.size());
+    const std::vector<int16_t> original = renderSong(show, 0, frames);
+    ASSERT_EQ(original.size(), played.samples.size());
     size_t first = 0;
-    while (first < original.size() && original[first] == exported[first]) ++first;
+    while (first < original.size() && original[first] / 32768.0f == played.samples[first]) ++first;
     EXPECT_EQ(original.size(), first) << "first difference at frame " << first / 2;
+}
+
+// Kept channel panning, which XM cannot say, becomes set-panning effects or panned copies of
+// instruments; the settled song renders as the original does.
+TEST(XmRoundTrip, KeptPanningIsSettledIntoEffectsAndInstrumentCopies) {
+    Song s = notesSong(16);
+    s.keepPanning = true;
+    std::vector<SongCell>& c = s.patterns[0].cells;  // 2 channels
+    c[2 * 1 + 1] = cell(0, 0, 0, 0x08, 40);          // row 1, channel 1: panning 40
+    c[2 * 2 + 1] = cell(49, 1);                      // a note that keeps it (free effect column)
+    c[2 * 3 + 1] = cell(52, 1, 0, 0x00, 0x37);       // another, effect column taken
+    c[2 * 5 + 1] = cell(52, 1, 0, 0x31, 2);          // a delayed one
+    Song settled = s;
+    std::vector<std::string> lossy;
+    ASSERT_EQ("", settleKeptPanning(settled, 600 * kRenderRate, lossy));
+    EXPECT_TRUE(lossy.empty());
+    EXPECT_FALSE(settled.keepPanning);
+    const std::vector<SongCell>& d = settled.patterns[0].cells;
+    EXPECT_TRUE(d[2 * 2 + 1] == cell(49, 1, 0, 0x08, 40));
+    ASSERT_EQ(2u, settled.instruments.size());
+    EXPECT_TRUE(d[2 * 3 + 1] == cell(52, 2, 0, 0x00, 0x37));
+    EXPECT_TRUE(d[2 * 5 + 1] == cell(52, 2, 0, 0x31, 2));
+    EXPECT_EQ(40, settled.instruments[1].samples[0].panning);
+    const uint64_t frames = 3 * kRenderRate;
+    EXPECT_TRUE(renderSong(imageOf(s), 0, frames) == renderSong(imageOf(settled), 0, frames));
 }

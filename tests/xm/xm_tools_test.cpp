@@ -128,8 +128,8 @@ TEST(DemoPlay, MalformedAndTruncatedXmExitWithCodeTwoAndWriteNothing) {
         {"packed size past the end", [&](auto& b) { put16(b, pattern0 + 7, 0xFFFF); }, "pattern 0"},
         {"packed data short of its cells", [&](auto& b) { b[pattern0 + 9] = 0x80; put16(b, pattern0 + 7, 1); }, "pattern 0"},
         {"17 samples", [&](auto& b) { put16(b, instrument + 27, 17); }, "17 samples"},
-        {"instrument header too small", [&](auto& b) { put32(b, instrument, 100); }, "header size"},
-        {"sample header size 0", [&](auto& b) { put32(b, instrument + 29, 0); }, "sample header size"},
+        {"instrument header too small", [&](auto& b) { put32(b, instrument, 30); }, "header size"},
+        {"sample header size 5", [&](auto& b) { put32(b, instrument + 29, 5); }, "sample header size"},
         {"sample longer than the file", [&](auto& b) { put32(b, sample, 0x10000000); }, "data"},
         {"compressed samples", [&](auto& b) { b[sample + 17] = 0xAD; }, "compressed"},
     };
@@ -169,4 +169,34 @@ TEST(DemoPlay, RefusesAModuleImageOver16MiB) {
     EXPECT_EQ(2, runTool(binary("demo-play") + " '" + xm + "' --wav '" + wav + "'", err));
     EXPECT_NE(std::string::npos, err.find("16 MiB")) << err;
     EXPECT_FALSE(fileExists(wav));
+}
+
+// Live play through the sound device (SDL's silent dummy driver here): the progress line
+// runs to the end of the asked time and the program ends normally.
+TEST(DemoPlay, PlaysLiveWithAProgressLine) {
+    const std::string xm = writeScratch("live.xm", xmOf(notesSong(4)));
+    const std::string out = scratchDir() + "/live.txt";
+    ASSERT_EQ(0, run("SDL_AUDIODRIVER=dummy " + binary("demo-play") + " '" + xm + "' --seconds 0.5 >'" + out + "' 2>&1"));
+    std::vector<uint8_t> text;
+    ASSERT_EQ("", readWholeFile(out.c_str(), 1 << 20, text));
+    const std::string s(text.begin(), text.end());
+    EXPECT_NE(std::string::npos, s.find("order   0/1   row   0")) << s;
+    EXPECT_NE(std::string::npos, s.find("0:00.5 /  0:00.5")) << s;
+}
+
+// The show's stored module file is given its synthesised samples, like the default module.
+TEST(DemoXm, StoredShowModuleFileExportsLikeTheDefault) {
+    ModuleImage show;
+    const std::string e = loadShowModule(show);
+    if (!e.empty()) GTEST_SKIP() << e;
+    const std::string a = scratchDir() + "/default.xm", b = scratchDir() + "/stored.xm";
+    std::string err;
+    ASSERT_EQ(0, runTool(binary("demo-xm") + " '" + a + "'", err)) << err;
+    ASSERT_EQ(0, runTool(binary("demo-xm") + " '" + DEMO_SOURCE_DIR + "/data/music.mxm' '" + b + "'", err)) << err;
+    std::vector<uint8_t> x, y;
+    ASSERT_EQ("", readWholeFile(a.c_str(), 1 << 24, x));
+    ASSERT_EQ("", readWholeFile(b.c_str(), 1 << 24, y));
+    EXPECT_TRUE(x == y);
+    Song song;
+    EXPECT_EQ("", readXm(x.data(), x.size(), song));
 }

@@ -1,5 +1,6 @@
 // demo-play: plays an MXM or XM module with the show's player, through the sound device
 // with a progress line, or offline into a WAV file.
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -17,8 +18,8 @@ constexpr double kMaxSeconds = 3600;          // --seconds at most an hour
 constexpr uint64_t kUnloopedFrames = uint64_t{1200} * kRenderRate;  // a song that never loops stops here
 constexpr uint32_t kProgressMs = 100;
 
-volatile bool Interrupted = false;
-void onInterrupt(int) { Interrupted = true; }
+volatile std::sig_atomic_t Interrupted = 0;
+void onInterrupt(int) { Interrupted = 1; }
 
 int fail(const std::string& message) {
     std::fprintf(stderr, "demo-play: %s\n", message.c_str());
@@ -65,14 +66,32 @@ std::string parse(int argc, char** argv, Options& o) {
     return {};
 }
 
-void showProgress(uint32_t elapsedMs, uint32_t totalMs, uint32_t orders) {
-    const SongPosition pos = playerPosition();
+// The rows of the song up to its first loop with the frame each starts on, so that the
+// progress line names the row being heard rather than the one being mixed.
+struct RowStart {
+    uint64_t frame;
+    SongPosition position;
+};
+
+SongPosition heardPosition(const std::vector<RowStart>& rows, uint32_t heardMs) {
+    const uint64_t frame = uint64_t{heardMs} * kRenderRate / 1000;
+    if (rows.empty() || frame >= rows.back().frame + kRenderRate) return playerPosition();  // past the first loop
+    auto it = std::upper_bound(rows.begin(), rows.end(), frame, [](uint64_t f, const RowStart& r) { return f < r.frame; });
+    return it == rows.begin() ? rows.front().position : std::prev(it)->position;
+}
+
+void showProgress(const std::vector<RowStart>& rows, uint32_t elapsedMs, uint32_t totalMs, uint32_t orders) {
+    const SongPosition pos = heardPosition(rows, elapsedMs);
     std::printf("\rorder %3u/%-3u row %3u  %2u:%04.1f / %2u:%04.1f ", pos.order, orders, pos.row, elapsedMs / 60000,
                 (elapsedMs % 60000) / 1000.0, totalMs / 60000, (totalMs % 60000) / 1000.0);
     std::fflush(stdout);
 }
 
 int playLive(ModuleImage& module, uint64_t frames, uint32_t order) {
+    std::vector<RowStart> rows;
+    walkSong(module, order, kUnloopedFrames, [&](const PlayerState& p, uint64_t frame) {
+        rows.push_back({frame, {p.currentOrder, p.currentRow}});
+    });
     if (playerInit(module.bytes.data(), module.bytes.size()) != kPlayerInitOk) return fail("no sound device could be opened");
     const uint32_t totalMs = static_cast<uint32_t>(frames * 1000 / kRenderRate);
     const uint32_t latencyMs = kPlayerLatencyFrames * 1000 / kRenderRate;
@@ -81,7 +100,7 @@ int playLive(ModuleImage& module, uint64_t frames, uint32_t order) {
     for (;;) {
         const uint32_t sinceStart = TickCount() - start;
         const uint32_t heard = sinceStart > latencyMs ? sinceStart - latencyMs : 0;
-        showProgress(heard < totalMs ? heard : totalMs, totalMs, module.song.orders.size());
+        showProgress(rows, heard < totalMs ? heard : totalMs, totalMs, module.song.orders.size());
         if (Interrupted || heard >= totalMs) break;
         SleepMilliseconds(kProgressMs);
     }

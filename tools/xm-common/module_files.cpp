@@ -7,38 +7,31 @@
 #include <cstring>
 
 #include "data/embedded_data.h"
-#include "synth/synth.h"
+#include "app/module_image.h"
 #include "tools/xm-common/mxm_image.h"
 #include "tools/xm-common/xm_file.h"
 
 namespace {
-
-constexpr size_t kShowImageBytes = size_t{1} << 20;
 
 std::string finishImage(ModuleImage& out) {
     out.bytes.resize(out.size + kImageSlack, 0);
     return readMxm(out.bytes.data(), out.size, out.song);
 }
 
-std::string showImage(const EmbeddedFile& module, ModuleImage& out) {
-    const EmbeddedFile* parameters = FindEmbeddedFile("samples.sub");
-    if (!parameters) return "the show's sample parameters (samples.sub) are not built into this program";
-    if (module.size > kShowImageBytes) return "the show's module is larger than its 1 MiB image";
-    out.bytes.assign(kShowImageBytes + kImageSlack, 0);
-    out.size = kShowImageBytes;
-    std::memcpy(out.bytes.data(), module.bytes, module.size);
-    if (synthGenerate(parameters->bytes, parameters->size, out.bytes.data(), kShowImageBytes) != SynthResult::ok)
-        return "the show's samples could not be synthesised";
+std::string showImage(ModuleImage& out) {
+    out.bytes.assign(kModuleImageBytes + kImageSlack, 0);
+    out.size = kModuleImageBytes;
+    const ModuleImageReport report = BuildShowModuleImage(out.bytes.data());
+    if (!report.moduleStored) return "the show's module (music.mxm) is not built into this program";
+    if (!report.samplesMade) return "the show's samples could not be synthesised";
     return finishImage(out);
 }
 
 }  // namespace
 
 std::string loadShowModule(ModuleImage& out) {
-    const EmbeddedFile* module = FindEmbeddedFile("music.mxm");
-    if (!module) return "the show's module (music.mxm) is not built into this program";
     out = ModuleImage{};
-    return showImage(*module, out);
+    return showImage(out);
 }
 
 std::string readWholeFile(const char* path, size_t limit, std::vector<uint8_t>& out) {
@@ -69,7 +62,7 @@ std::string loadModuleFile(const char* path, ModuleImage& out) {
     if (file.size() >= 4 && std::memcmp(file.data(), "MXM", 4) == 0) {
         const EmbeddedFile* show = FindEmbeddedFile("music.mxm");
         if (show && show->size == file.size() && std::memcmp(show->bytes, file.data(), file.size()) == 0) {
-            e = showImage(*show, out);
+            e = showImage(out);
             return e.empty() ? e : where + e;
         }
         out.size = file.size();
@@ -109,19 +102,6 @@ bool AtomicFile::write(const void* data, size_t bytes) {
         return false;
     }
     return true;
-}
-
-bool AtomicFile::writeAt(long offset, const void* data, size_t bytes) {
-    if (!file_) return false;
-    const long back = std::ftell(file_);
-    if (back < 0 || std::fseek(file_, offset, SEEK_SET) != 0 || !write(data, bytes)) {
-        if (file_) {
-            error_ = path_ + ": seek failed";
-            discard();
-        }
-        return false;
-    }
-    return std::fseek(file_, back, SEEK_SET) == 0;
 }
 
 bool AtomicFile::commit() {

@@ -40,7 +40,6 @@ public:
     ~AtomicFile();
     bool open(const std::string& path);
     bool write(const void* data, size_t bytes);
-    bool writeAt(long offset, const void* data, size_t bytes);  // overwrites earlier bytes
     bool commit();
     void discard();
     const std::string& error() const { return error_; }

@@ -2,10 +2,12 @@
 #include "tools/xm-common/song_render.h"
 
 #include <cstring>
+#include <map>
 #include <memory>
 
 #include "player/player.h"
 #include "player/sequencer.h"
+#include "tools/xm-common/mxm_image.h"
 
 namespace {
 
@@ -40,7 +42,8 @@ void wavHeader(uint8_t h[44], uint32_t dataBytes) {
 
 }  // namespace
 
-SongLength measureSong(const ModuleImage& module, uint32_t order, uint64_t limit) {
+SongLength walkSong(const ModuleImage& module, uint32_t order, uint64_t limit,
+                    const std::function<void(const PlayerState&, uint64_t frame)>& onRow) {
     OfflinePlayer run(module, order);
     PlayerState& p = *run.state;
     std::vector<std::vector<bool>> visited(256);
@@ -61,12 +64,74 @@ SongLength measureSong(const ModuleImage& module, uint32_t order, uint64_t limit
             if ((rows[row] && !inLoop) || wrapped) return {frame, true};
             rows[row] = true;
             previousOrder = o;
+            if (onRow) onRow(p, frame);
         }
         toNextTick += tickLength_24_8(p.tempo);
         frame += toNextTick >> 8;
         toNextTick &= 0xFF;
     }
     return {limit, false};
+}
+
+SongLength measureSong(const ModuleImage& module, uint32_t order, uint64_t limit) {
+    return walkSong(module, order, limit, nullptr);
+}
+
+std::string settleKeptPanning(Song& song, uint64_t limit, std::vector<std::string>& lossy) {
+    if (!song.keepPanning) return {};
+    ModuleImage module;
+    std::string e = writeMxm(song, module.bytes);
+    if (!e.empty()) return e;
+    module.size = module.bytes.size();
+    module.bytes.resize(module.size + kImageSlack, 0);
+    // Cell (pattern, row, channel) -> the panning the channel keeps there, or -1 when the
+    // song passes that cell with different pannings.
+    std::map<uint64_t, int> needed;
+    const uint32_t channels = song.channels;
+    walkSong(module, 0, limit, [&](const PlayerState& p, uint64_t) {
+        const uint32_t pattern = song.orders[p.currentOrder];
+        for (uint32_t c = 0; c < channels; ++c) {
+            const SongCell& cell = song.patterns[pattern].cells[size_t{p.currentRow} * channels + c];
+            const ChannelState& ch = p.channels[c];
+            if (cell.instrument == 0 || ch.channelPanning == ch.defaultPanning) continue;
+            const uint64_t key = (uint64_t{pattern} << 40) | (uint64_t{p.currentRow} << 8) | c;
+            auto [it, fresh] = needed.emplace(key, ch.channelPanning);
+            if (!fresh && it->second != ch.channelPanning) it->second = -1;
+        }
+    });
+    // A free effect column takes a set-panning effect; otherwise the note plays a copy of
+    // its instrument whose samples' own panning is the kept one (XM applies it on the note,
+    // delayed notes included).
+    std::map<std::pair<uint8_t, uint8_t>, uint8_t> copies;
+    size_t unsettled = 0;
+    for (const auto& [key, panning] : needed) {
+        SongCell& cell = song.patterns[key >> 40].cells[((key >> 8) & 0xFFFFFFFF) * channels + (key & 0xFF)];
+        if (panning < 0 || cell.instrument > song.instruments.size()) {
+            ++unsettled;
+        } else if (cell.effect == 0 && cell.parameter == 0) {
+            cell.effect = 0x08;
+            cell.parameter = static_cast<uint8_t>(panning);
+        } else if (cell.effect != 0x08) {
+            const auto id = std::make_pair(cell.instrument, static_cast<uint8_t>(panning));
+            auto it = copies.find(id);
+            if (it == copies.end() && song.instruments.size() < kSongMaxInstruments) {
+                SongInstrument copy = song.instruments[cell.instrument - 1];
+                for (SongSample& smp : copy.samples) smp.panning = id.second;
+                song.instruments.push_back(std::move(copy));
+                it = copies.emplace(id, static_cast<uint8_t>(song.instruments.size())).first;
+            }
+            if (it == copies.end()) {
+                ++unsettled;
+            } else {
+                cell.instrument = it->second;
+            }
+        }
+    }
+    song.keepPanning = false;
+    if (unsettled)
+        lossy.push_back(formatLine("%zu notes with an instrument reset the channel panning in XM players (they "
+                                   "are played with different pannings, or no instrument number is left)", unsettled));
+    return {};
 }
 
 void renderSong(const ModuleImage& module, uint32_t order, uint64_t frames,
@@ -94,7 +159,7 @@ std::vector<int16_t> renderSong(const ModuleImage& module, uint32_t order, uint6
 }
 
 std::string renderWav(const ModuleImage& module, uint32_t order, uint64_t frames, const std::string& path,
-                      const volatile bool* stop) {
+                      const volatile std::sig_atomic_t* stop) {
     if (frames * 4 > 0xFFFFFFFFull - 36) return "a WAV file holds at most 6.7 hours at 44,100 Hz";
     AtomicFile f;
     uint8_t header[44];

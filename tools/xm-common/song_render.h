@@ -2,11 +2,13 @@
 // its samples (same mixer, same clipping as the sound stream) into memory or a WAV file.
 #pragma once
 
+#include <csignal>
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "player/player_state.h"
 #include "tools/xm-common/module_files.h"
 
 constexpr uint32_t kRenderRate = 44100;
@@ -21,6 +23,19 @@ struct SongLength {
 // order back to an earlier one.
 SongLength measureSong(const ModuleImage& module, uint32_t order, uint64_t limit);
 
+// Runs the song like measureSong, calling `onRow` after each row has been read and run,
+// with the frame on which that row starts.
+SongLength walkSong(const ModuleImage& module, uint32_t order, uint64_t limit,
+                    const std::function<void(const PlayerState&, uint64_t frame)>& onRow);
+
+// For a song whose notes keep the channel panning (which XM cannot say): plays it from
+// order 0 and gives each note with an instrument that would otherwise change the panning a
+// set-panning effect holding the kept value (or, when its effect column is taken, a copy of
+// its instrument panned there), then clears the flag. Notes reached with different
+// pannings, or left without a free instrument number, are counted in `lossy`.
+// Empty on success, else one line.
+std::string settleKeptPanning(Song& song, uint64_t limit, std::vector<std::string>& lossy);
+
 // Renders `frames` stereo frames from `order`, handing 16-bit interleaved blocks to `sink`
 // (return false there to stop). The image is copied; the module itself is unchanged.
 void renderSong(const ModuleImage& module, uint32_t order, uint64_t frames,
@@ -30,4 +45,4 @@ std::vector<int16_t> renderSong(const ModuleImage& module, uint32_t order, uint6
 // The same into a 16-bit stereo 44,100 Hz WAV file, written atomically; `stop` (when given)
 // is polled and abandons the file when it becomes true. Empty on success, else one line.
 std::string renderWav(const ModuleImage& module, uint32_t order, uint64_t frames, const std::string& path,
-                      const volatile bool* stop = nullptr);
+                      const volatile std::sig_atomic_t* stop = nullptr);

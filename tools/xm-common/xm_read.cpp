@@ -19,6 +19,8 @@ struct Bytes {
 
 constexpr size_t kFixedPart = 60;          // up to and including the header size field's start
 constexpr size_t kInstrumentFields = 241;  // instrument header bytes up to the fade-out
+constexpr size_t kInstrumentMinimum = 33;  // up to the sample header size
+constexpr uint32_t kSampleHeader = 40;
 constexpr size_t kSampleFields = 18;       // sample header bytes up to the relative note
 
 std::string readPatterns(const Bytes& f, size_t& at, uint32_t count, Song& song) {
@@ -133,18 +135,23 @@ std::string readInstrument(const Bytes& f, size_t& at, uint32_t number, SongInst
         at += headerSize;
         return {};
     }
-    if (headerSize < kInstrumentFields || !f.has(at, headerSize))
+    if (headerSize < kInstrumentMinimum || !f.has(at, headerSize))
         return formatLine("instrument %u: header size %u does not hold its fields", number, headerSize);
-    const uint32_t sampleHeaderSize = f.u32(at + 29);
-    for (int n = 0; n < 96; ++n) ins.sampleMap[n] = f.u8(at + 33 + n);
-    const size_t e = at + 225;  // point counts, sustain and loop points, flags
-    readEnvelope(f, at + 129, f.u8(e), f.u8(e + 2), f.u8(e + 3), f.u8(e + 4), f.u8(e + 8), false, ins.volume);
-    readEnvelope(f, at + 177, f.u8(e + 1), f.u8(e + 5), f.u8(e + 6), f.u8(e + 7), f.u8(e + 9), true, ins.panning);
-    ins.vibratoWaveform = waveTableOfXmVibrato(f.u8(at + 235));
-    ins.vibratoSweep = f.u8(at + 236);
-    ins.vibratoDepth = f.u8(at + 237);
-    ins.vibratoRate = f.u8(at + 238);
-    ins.fadeOut = f.u16(at + 239);
+    // A shorter header than usual leaves the fields it lacks zero (envelopes off).
+    uint8_t fields[kInstrumentFields] = {};
+    std::memcpy(fields, f.data + at, std::min<size_t>(headerSize, kInstrumentFields));
+    const Bytes h{fields, kInstrumentFields};
+    uint32_t sampleHeaderSize = h.u32(29);
+    if (sampleHeaderSize == 0) sampleHeaderSize = kSampleHeader;  // some writers leave it unset
+    for (int n = 0; n < 96; ++n) ins.sampleMap[n] = h.u8(33 + n);
+    const size_t e = 225;  // point counts, sustain and loop points, flags
+    readEnvelope(h, 129, h.u8(e), h.u8(e + 2), h.u8(e + 3), h.u8(e + 4), h.u8(e + 8), false, ins.volume);
+    readEnvelope(h, 177, h.u8(e + 1), h.u8(e + 5), h.u8(e + 6), h.u8(e + 7), h.u8(e + 9), true, ins.panning);
+    ins.vibratoWaveform = waveTableOfXmVibrato(h.u8(235));
+    ins.vibratoSweep = h.u8(236);
+    ins.vibratoDepth = h.u8(237);
+    ins.vibratoRate = h.u8(238);
+    ins.fadeOut = h.u16(239);
     at += headerSize;
     if (sampleHeaderSize < kSampleFields) return formatLine("instrument %u: sample header size %u", number, sampleHeaderSize);
     if (!f.has(at, size_t{sampleHeaderSize} * samples))

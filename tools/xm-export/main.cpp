@@ -5,9 +5,12 @@
 #include <string>
 
 #include "tools/xm-common/module_files.h"
+#include "tools/xm-common/song_render.h"
 #include "tools/xm-common/xm_file.h"
 
 namespace {
+
+constexpr uint64_t kSettleLimit = uint64_t{1200} * kRenderRate;  // songs are followed 20 minutes at most
 
 int fail(const std::string& message) {
     std::fprintf(stderr, "demo-xm: %s\n", message.c_str());
@@ -24,7 +27,8 @@ int main(int argc, char** argv) {
     if (!e.empty()) return fail(e);
     std::vector<uint8_t> file;
     std::vector<std::string> lossy;
-    const std::string w = writeXm(module.song, file, lossy);
+    std::string w = settleKeptPanning(module.song, kSettleLimit, lossy);
+    if (w.empty()) w = writeXm(module.song, file, lossy);
     if (!w.empty()) return fail(w);
     for (const std::string& note : lossy) std::fprintf(stderr, "demo-xm: note: %s\n", note.c_str());
     const std::string out = argv[argc - 1];
