@@ -39,7 +39,8 @@ SAN_CHECK = if ls $(1)/reports/* >/dev/null 2>&1; then cat $(1)/reports/*; \
 	echo "sanitizer reports in $(1)/reports" >&2; exit 1; fi
 
 asan: deps
-	@cmake -S . -B $(BUILD)/asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDEMO_SANITIZE=ON >/dev/null
+	@cmake -S . -B $(BUILD)/asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDEMO_SANITIZE=ON \
+	  -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON >/dev/null
 	@cmake --build $(BUILD)/asan -j $(JOBS)
 	@$(call SAN_REPORTS,$(BUILD)/asan)
 	ASAN_OPTIONS=halt_on_error=1:exitcode=1:detect_leaks=1:log_path=$(CURDIR)/$(BUILD)/asan/reports/asan \
