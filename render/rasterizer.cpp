@@ -2,15 +2,12 @@
 #include "render/rasterizer.h"
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 #include "display/frame.h"
 #include "render/blend.h"
 #include "render/fixed_math.h"
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace {
 
@@ -43,50 +40,16 @@ int32_t RowReciprocal(int32_t topY, int32_t bottomY) {
   return topY == bottomY ? kFixedOne : RoundToInt(65536.0 / WrapSub(bottomY, topY));
 }
 
+constexpr int32_t kSpanChunk = 64;  // texel offsets computed ahead per span piece
+constexpr int32_t kShortSpan = 16;  // shorter spans go pixel by pixel
+static_assert(kSpanChunk % 4 == 0);
+
+// Four 32-bit lanes with wrap-around arithmetic (a compiler vector extension).
+typedef uint32_t Lanes __attribute__((vector_size(16)));
+
 struct CopyTexel {
   static uint8_t Apply(uint8_t, int32_t t) { return static_cast<uint8_t>(t); }
 };
-
-// Texel (u, v) of a span pixel: row (v >> 16) & 255, column (u >> 16) & 255.
-inline uint32_t TexelOffset(uint32_t u, uint32_t v) {
-  return ((v >> (kFracBits - 8)) & 0xFF00) | ((u >> kFracBits) & 0xFF);
-}
-
-// n pixels from dst on, u and v stepping by du and dv per pixel.
-template <typename Blend>
-void SpanPixels(uint8_t* __restrict dst, int32_t n, uint32_t u, uint32_t v, uint32_t du,
-                uint32_t dv, const uint8_t* __restrict texture) {
-#if defined(__SSE2__)
-  if (n >= 4) {
-    // Four pixels per step: lane k holds u and v of pixel k of the step (wrapping adds),
-    // the four offsets are worked out at once and fit in 16 bits.
-    auto lanes = [](uint32_t start, uint32_t step) {
-      return _mm_setr_epi32(static_cast<int32_t>(start), static_cast<int32_t>(start + step),
-                            static_cast<int32_t>(start + 2 * step),
-                            static_cast<int32_t>(start + 3 * step));
-    };
-    __m128i lu = lanes(u, du), lv = lanes(v, dv);
-    const __m128i stepU = _mm_set1_epi32(static_cast<int32_t>(4 * du));
-    const __m128i stepV = _mm_set1_epi32(static_cast<int32_t>(4 * dv));
-    const __m128i rowMask = _mm_set1_epi32(0xFF00), columnMask = _mm_set1_epi32(0xFF);
-    for (; n >= 4; n -= 4, dst += 4) {
-      const __m128i o = _mm_or_si128(_mm_and_si128(_mm_srli_epi32(lv, kFracBits - 8), rowMask),
-                                     _mm_and_si128(_mm_srli_epi32(lu, kFracBits), columnMask));
-      lu = _mm_add_epi32(lu, stepU);
-      lv = _mm_add_epi32(lv, stepV);
-      const int32_t t0 = texture[_mm_extract_epi16(o, 0)], t1 = texture[_mm_extract_epi16(o, 2)];
-      const int32_t t2 = texture[_mm_extract_epi16(o, 4)], t3 = texture[_mm_extract_epi16(o, 6)];
-      dst[0] = Blend::Apply(dst[0], t0);
-      dst[1] = Blend::Apply(dst[1], t1);
-      dst[2] = Blend::Apply(dst[2], t2);
-      dst[3] = Blend::Apply(dst[3], t3);
-    }
-    u = static_cast<uint32_t>(_mm_cvtsi128_si32(lu));
-    v = static_cast<uint32_t>(_mm_cvtsi128_si32(lv));
-  }
-#endif
-  for (; n > 0; --n, ++dst, u += du, v += dv) *dst = Blend::Apply(*dst, texture[TexelOffset(u, v)]);
-}
 
 // The span of row y (already known to be on the canvas) between the two edges, both ends
 // inclusive. Columns left of the canvas are skipped by advancing u and v over them.
@@ -112,7 +75,30 @@ void DrawSpan(int32_t y, const Edge& left, const Edge& right, const uint8_t* tex
     v += skipped * dv;
     first = 0;
   }
-  SpanPixels<Blend>(target + y * kCanvasWidth + first, last - first + 1, u, v, du, dv, texture);
+  uint8_t* __restrict dst = target + y * kCanvasWidth + first;
+  // In chunks: first the texel offsets (row (v >> 16) & 255, column (u >> 16) & 255) of
+  // the chunk in one vectorisable pass, then the fetches and blends.
+  int32_t n = last - first + 1;
+  if (n < kShortSpan) {
+    for (; n > 0; --n, ++dst, u += du, v += dv)
+      *dst = Blend::Apply(*dst, texture[((v >> (kFracBits - 8)) & 0xFF00) | ((u >> kFracBits) & 0xFF)]);
+    return;
+  }
+  // Four columns per vector step: lanes hold u and v of columns i .. i+3.
+  alignas(16) uint32_t offsets[kSpanChunk];
+  const Lanes laneDu = {0, du, 2 * du, 3 * du}, laneDv = {0, dv, 2 * dv, 3 * dv};
+  const uint32_t du4 = 4 * du, dv4 = 4 * dv;
+  Lanes lu = u + laneDu, lv = v + laneDv;
+  while (n > 0) {
+    const int32_t m = n < kSpanChunk ? n : kSpanChunk;
+    for (int32_t i = 0; i < m; i += 4, lu += du4, lv += dv4) {
+      const Lanes o = ((lv >> (kFracBits - 8)) & 0xFF00) | ((lu >> kFracBits) & 0xFF);
+      std::memcpy(offsets + i, &o, sizeof o);
+    }
+    for (int32_t i = 0; i < m; ++i) dst[i] = Blend::Apply(dst[i], texture[offsets[i]]);
+    dst += m;
+    n -= m;
+  }
 }
 
 // Rows from fromY to toY inclusive, in the direction of toY, stepping both edges after each

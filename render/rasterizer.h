@@ -11,7 +11,6 @@ struct TriVertex {
 
 // Fills the triangle a, b, c with `texture` (256 x 256). additive == 0 copies texels,
 // anything else adds them clamped at 255. Rows where the two halves meet are drawn twice.
-// The texture must not overlap the target.
 void DrawTexturedTriangle(int32_t xa, int32_t ya, int32_t xb, int32_t yb, int32_t xc,
                           int32_t yc, int32_t ua, int32_t va, int32_t ub, int32_t vb,
                           int32_t uc, int32_t vc, const uint8_t* texture, uint8_t* target,
