@@ -40,12 +40,15 @@ int32_t RowReciprocal(int32_t topY, int32_t bottomY) {
   return topY == bottomY ? kFixedOne : RoundToInt(65536.0 / WrapSub(bottomY, topY));
 }
 
-constexpr int32_t kSpanChunk = 64;  // texel offsets computed ahead per span piece
-constexpr int32_t kShortSpan = 16;  // shorter spans go pixel by pixel
-static_assert(kSpanChunk % 4 == 0);
+constexpr int32_t kVectorSpan = 8;  // shorter spans go pixel by pixel
 
 // Four 32-bit lanes with wrap-around arithmetic (a compiler vector extension).
 typedef uint32_t Lanes __attribute__((vector_size(16)));
+
+// Texture row (v >> 16) & 255, column (u >> 16) & 255.
+inline uint32_t TexelOffset(uint32_t u, uint32_t v) {
+  return ((v >> (kFracBits - 8)) & 0xFF00) | ((u >> kFracBits) & 0xFF);
+}
 
 struct CopyTexel {
   static uint8_t Apply(uint8_t, int32_t t) { return static_cast<uint8_t>(t); }
@@ -57,6 +60,16 @@ template <typename Blend>
 void DrawSpan(int32_t y, const Edge& left, const Edge& right, const uint8_t* texture,
               uint8_t* target) {
   const int32_t xl = static_cast<int32_t>(left.x), xr = static_cast<int32_t>(right.x);
+  int32_t first = xl >> kFracBits;
+  const int32_t last = std::min(xr >> kFracBits, kCanvasWidth - 1);
+  if (first >= kCanvasWidth || last < 0 || first > last) return;
+  uint32_t u = left.u, v = left.v;
+  uint8_t* row = target + y * kCanvasWidth;
+  // A one-pixel span shows the texel at the left edge; the steps would only matter after it.
+  if (first == last) {
+    row[first] = Blend::Apply(row[first], texture[TexelOffset(u, v)]);
+    return;
+  }
   const int32_t width_16_16 = WrapSub(xr, xl);
   const int32_t f_16_16 =
       xl == xr ? kFixedOne : RoundToInt(65536.0 / (width_16_16 / 65536.0));
@@ -64,41 +77,35 @@ void DrawSpan(int32_t y, const Edge& left, const Edge& right, const uint8_t* tex
       WrapMul(f_16_16, WrapSub(static_cast<int32_t>(right.u), static_cast<int32_t>(left.u)) >> kFracBits));
   const uint32_t dv = static_cast<uint32_t>(
       WrapMul(f_16_16, WrapSub(static_cast<int32_t>(right.v), static_cast<int32_t>(left.v)) >> kFracBits));
-
-  int32_t first = xl >> kFracBits;
-  const int32_t last = std::min(xr >> kFracBits, kCanvasWidth - 1);
-  if (first >= kCanvasWidth || last < 0 || first > last) return;
-  uint32_t u = left.u, v = left.v;
   if (first < 0) {
     const uint32_t skipped = static_cast<uint32_t>(-static_cast<int64_t>(first));
     u += skipped * du;
     v += skipped * dv;
     first = 0;
   }
-  uint8_t* __restrict dst = target + y * kCanvasWidth + first;
-  // In chunks: first the texel offsets (row (v >> 16) & 255, column (u >> 16) & 255) of
-  // the chunk in one vectorisable pass, then the fetches and blends.
+  uint8_t* __restrict dst = row + first;
   int32_t n = last - first + 1;
-  if (n < kShortSpan) {
-    for (; n > 0; --n, ++dst, u += du, v += dv)
-      *dst = Blend::Apply(*dst, texture[((v >> (kFracBits - 8)) & 0xFF00) | ((u >> kFracBits) & 0xFF)]);
-    return;
-  }
-  // Four columns per vector step: lanes hold u and v of columns i .. i+3.
-  alignas(16) uint32_t offsets[kSpanChunk];
-  const Lanes laneDu = {0, du, 2 * du, 3 * du}, laneDv = {0, dv, 2 * dv, 3 * dv};
-  const uint32_t du4 = 4 * du, dv4 = 4 * dv;
-  Lanes lu = u + laneDu, lv = v + laneDv;
-  while (n > 0) {
-    const int32_t m = n < kSpanChunk ? n : kSpanChunk;
-    for (int32_t i = 0; i < m; i += 4, lu += du4, lv += dv4) {
-      const Lanes o = ((lv >> (kFracBits - 8)) & 0xFF00) | ((lu >> kFracBits) & 0xFF);
-      std::memcpy(offsets + i, &o, sizeof o);
+  if (n >= kVectorSpan) {
+    // Four columns per step: lanes hold u and v of columns i .. i+3, and the texel offsets
+    // (row (v >> 16) & 255, column (u >> 16) & 255) of all four come from one vector pass.
+    const Lanes ones = {1, 1, 1, 1}, second = {0, ~0u, 0, ~0u}, upper = {0, 0, ~0u, ~0u};
+    const Lanes du1 = du * ones, dv1 = dv * ones, du2 = du1 + du1, dv2 = dv1 + dv1;
+    const Lanes du4 = du2 + du2, dv4 = dv2 + dv2;
+    Lanes lu = u * ones + (du1 & second) + (du2 & upper), lv = v * ones + (dv1 & second) + (dv2 & upper);
+    for (; n >= 4; n -= 4, dst += 4, lu += du4, lv += dv4) {
+      alignas(16) uint32_t o[4];
+      const Lanes offsets = ((lv >> (kFracBits - 8)) & 0xFF00) | ((lu >> kFracBits) & 0xFF);
+      std::memcpy(o, &offsets, sizeof o);
+      dst[0] = Blend::Apply(dst[0], texture[o[0]]);
+      dst[1] = Blend::Apply(dst[1], texture[o[1]]);
+      dst[2] = Blend::Apply(dst[2], texture[o[2]]);
+      dst[3] = Blend::Apply(dst[3], texture[o[3]]);
     }
-    for (int32_t i = 0; i < m; ++i) dst[i] = Blend::Apply(dst[i], texture[offsets[i]]);
-    dst += m;
-    n -= m;
+    u = lu[0];
+    v = lv[0];
   }
+  for (; n > 0; --n, ++dst, u += du, v += dv)
+    *dst = Blend::Apply(*dst, texture[TexelOffset(u, v)]);
 }
 
 // Rows from fromY to toY inclusive, in the direction of toY, stepping both edges after each
