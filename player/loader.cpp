@@ -131,4 +131,4 @@ void startSong(PlayerState& p, uint32_t order) {
   p.playing.store(1, std::memory_order_release);
 }
 
-void stopSong(PlayerState& p) { p.playing.store(0, std::memory_order_relaxed); }
+void stopSong(PlayerState& p) { p.playing.store(0, std::memory_order_seq_cst); }

@@ -132,7 +132,7 @@ void mixVoices(PlayerState& p, int32_t* out, uint32_t n) {
 
 void renderFrames(PlayerState& p, int32_t* out, uint32_t count) {
   if (count == 0) return;  // an empty span: nothing rendered, the song does not move
-  if (!p.playing.load(std::memory_order_acquire)) {
+  if (!p.playing.load(std::memory_order_seq_cst)) {  // pairs with start (release) and stop
     std::memset(out, 0, sizeof(int32_t) * 2 * count);
     return;
   }

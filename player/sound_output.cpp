@@ -67,8 +67,9 @@ void streamPass() {
     RestoreSoundStream(Sound.stream);  // the span just skipped stays unwritten
   }
   // The song keeps time even when nothing could be locked.
-  Sound.rendering.store(1, std::memory_order_relaxed);
-  std::atomic_thread_fence(std::memory_order_seq_cst);
+  // Sequentially consistent with playerStop: either this render sees the playing flag
+  // cleared, or playerStop sees it under way and waits.
+  Sound.rendering.store(1, std::memory_order_seq_cst);
   renderFrames(Sound.player, Sound.mixBuffer, spanBytes / kSoundBytesPerFrame);
   Sound.rendering.store(0, std::memory_order_release);
   const int32_t* mix = convertRegion(Sound.mixBuffer, Sound.span.region1, Sound.span.size1);
@@ -126,9 +127,8 @@ void playerStop() {
   stopSong(Sound.player);
   // A render request that saw the flag set may still run; wait for it so that a following
   // start does not rewrite the state under the mixer.
-  std::atomic_thread_fence(std::memory_order_seq_cst);
   for (uint32_t waited = 0;
-       Sound.rendering.load(std::memory_order_acquire) && waited < kShutdownWaitMs; ++waited)
+       Sound.rendering.load(std::memory_order_seq_cst) && waited < kShutdownWaitMs; ++waited)
     SleepMilliseconds(1);
 }
 
