@@ -163,6 +163,28 @@ TEST(Triangle, MatchesPlainVersionOnRandomTriangles) {
   }
 }
 
+TEST(Triangle, MatchesPlainVersionForEverySpanWidthAtTheCanvasEdges) {
+  // Spans of one to forty pixels, pixel by pixel and in four-column steps with a tail,
+  // starting left of, at, inside and near the right of the canvas, and tips of one pixel.
+  std::mt19937 rng(7);
+  Texture noise(256 * 256);
+  for (auto& p : noise) p = static_cast<uint8_t>(rng());
+  const int32_t starts[] = {-45, -9, -3, -1, 0, 1, 300, 600, 631, 636, 639};
+  for (int32_t x0 : starts)
+    for (int32_t width = 0; width <= 40; ++width) {
+      const TriVertex a{x0, 100, static_cast<int32_t>(rng() % 600) - 300, static_cast<int32_t>(rng() % 600)};
+      const TriVertex b{x0 + width, 104, static_cast<int32_t>(rng() % 600), static_cast<int32_t>(rng() % 600) - 300};
+      const TriVertex c{x0 + width / 3, 111, static_cast<int32_t>(rng() % 900), static_cast<int32_t>(rng() % 900)};
+      for (int add = 0; add < 2; ++add) {
+        GuardedCanvas fast(40), plain(40);
+        FillTexturedTriangle(a, b, c, noise.data(), fast.data(), add);
+        PlainTriangle(a, b, c, noise.data(), plain.data(), add);
+        ASSERT_TRUE(fast.GuardsIntact());
+        ASSERT_EQ(fast.Pixels(), plain.Pixels()) << x0 << " width " << width << " add " << add;
+      }
+    }
+}
+
 TEST(Triangle, FarOutsideVerticesNeverWriteOutsideTheCanvas) {
   std::mt19937 rng(5);
   const Texture ones = MakeTexture([](int, int) { return 1; });
