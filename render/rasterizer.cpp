@@ -70,9 +70,8 @@ void DrawSpan(int32_t y, const Edge& left, const Edge& right, const uint8_t* tex
     row[first] = Blend::Apply(row[first], texture[TexelOffset(u, v)]);
     return;
   }
-  const int32_t width_16_16 = WrapSub(xr, xl);
-  const int32_t f_16_16 =
-      xl == xr ? kFixedOne : RoundToInt(65536.0 / (width_16_16 / 65536.0));
+  // Here xl != xr: equal ends make a one-pixel span.
+  const int32_t f_16_16 = RoundToInt(65536.0 / (WrapSub(xr, xl) / 65536.0));
   const uint32_t du = static_cast<uint32_t>(
       WrapMul(f_16_16, WrapSub(static_cast<int32_t>(right.u), static_cast<int32_t>(left.u)) >> kFracBits));
   const uint32_t dv = static_cast<uint32_t>(
