@@ -10,23 +10,7 @@ demo=$1 raw=$2 seconds=$3
 export LSAN_OPTIONS="suppressions=$(dirname "$0")/../e2e/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 skip() { echo "skipped: $*"; exit 77; }
 fail() { echo "FAILED: $*"; exit 1; }
-command -v Xvfb >/dev/null || skip "Xvfb is not installed"
-command -v xdotool >/dev/null || skip "xdotool is not installed"
-
-work=$(mktemp -d)
-xvfb_pid='' demo_pid=''
-cleanup() {
-  [ -n "$demo_pid" ] && kill "$demo_pid" 2>/dev/null
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-[ -s "$work/display" ] || fail "Xvfb did not start"
-export DISPLAY=":$(head -n1 "$work/display")"
+. "$(dirname "$0")/../e2e/xvfb_session.sh"
 
 rm -f "$raw"
 SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$raw" "$demo" >"$work/out" 2>&1 &

@@ -22,24 +22,8 @@ if [ "$case_name" = no-display ]; then
   exit 0
 fi
 
-command -v Xvfb >/dev/null || skip "Xvfb is not installed"
-command -v xdotool >/dev/null || skip "xdotool is not installed"
 [ "$case_name" = escape ] || [ -n "$probe" ] || skip "x11-probe was not built (no X11 headers)"
-
-work=$(mktemp -d)
-xvfb_pid='' demo_pid=''
-cleanup() {
-  [ -n "$demo_pid" ] && kill "$demo_pid" 2>/dev/null
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-[ -s "$work/display" ] || fail "Xvfb did not start"
-export DISPLAY=":$(head -n1 "$work/display")"
+. "$(dirname "$0")/xvfb_session.sh"
 
 SDL_AUDIODRIVER=dummy "$demo" >"$work/out" 2>&1 &
 demo_pid=$!
