@@ -133,8 +133,7 @@ class Composer {
       At(s, 0, cCtl1, Effect(0x0F, kSections[s].speed));
       const int rows = L.SectionRows(s);
       const int last = rows - 1;
-      const int lastSpeed = int(L.SectionTick(s, last) - L.SectionTick(s, last - 1));  // previous row's length
-      (void)lastSpeed;
+      // The last row may be shorter or longer than the others, to end on the boundary.
       const int64_t lastLength = (s + 1 < int(kSections.size()) ? L.SectionTick(s + 1, 0) : L.TotalTicks()) -
                                  L.SectionTick(s, last);
       if (lastLength != kSections[s].speed) At(s, last, cCtl1, Effect(0x0F, int(lastLength)));

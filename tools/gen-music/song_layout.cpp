@@ -84,8 +84,8 @@ SongLayout::SongLayout(std::vector<SongSection> sections, int channels)
     p.rows = kRowsPerPattern;
     p.cells.assign(kRowsPerPattern, std::vector<BuilderCell>(size_t(channels_)));
   }
-  // Row counts of the last order of each section: shorter ones end with a break, played
-  // by the row-control channel, and the pattern keeps its 64 rows.
+  // A section's last order may use fewer than 64 rows: the composer ends it with a
+  // pattern break, and the pattern keeps its 64 rows.
 }
 
 int64_t SongLayout::TickForDemoTime(double demoMs) const {
