@@ -1,4 +1,5 @@
-// The textured triangle filler: two trapezoids of 16.16 edges, spans with affine texels.
+// The textured triangle filler: two trapezoids of 16.16 edges, spans with affine texels,
+// drawn plainly, under a coverage mask, or only marked in one.
 #include "render/rasterizer.h"
 
 #include <algorithm>
@@ -7,6 +8,7 @@
 
 #include "display/frame.h"
 #include "render/blend.h"
+#include "render/coverage.h"
 #include "render/fixed_math.h"
 
 namespace {
@@ -54,36 +56,10 @@ struct CopyTexel {
   static uint8_t Apply(uint8_t, int32_t t) { return static_cast<uint8_t>(t); }
 };
 
-// The span of row y (already known to be on the canvas) between the two edges, both ends
-// inclusive. Columns left of the canvas are skipped by advancing u and v over them.
+// n pixels from dst on, u and v at the first and stepped by du, dv after each.
 template <typename Blend>
-void DrawSpan(int32_t y, const Edge& left, const Edge& right, const uint8_t* texture,
-              uint8_t* target) {
-  const int32_t xl = static_cast<int32_t>(left.x), xr = static_cast<int32_t>(right.x);
-  int32_t first = xl >> kFracBits;
-  const int32_t last = std::min(xr >> kFracBits, kCanvasWidth - 1);
-  if (first >= kCanvasWidth || last < 0 || first > last) return;
-  uint32_t u = left.u, v = left.v;
-  uint8_t* row = target + y * kCanvasWidth;
-  // A one-pixel span shows the texel at the left edge; the steps would only matter after it.
-  if (first == last) {
-    row[first] = Blend::Apply(row[first], texture[TexelOffset(u, v)]);
-    return;
-  }
-  // Here xl != xr: equal ends make a one-pixel span.
-  const int32_t f_16_16 = RoundToInt(65536.0 / (WrapSub(xr, xl) / 65536.0));
-  const uint32_t du = static_cast<uint32_t>(
-      WrapMul(f_16_16, WrapSub(static_cast<int32_t>(right.u), static_cast<int32_t>(left.u)) >> kFracBits));
-  const uint32_t dv = static_cast<uint32_t>(
-      WrapMul(f_16_16, WrapSub(static_cast<int32_t>(right.v), static_cast<int32_t>(left.v)) >> kFracBits));
-  if (first < 0) {
-    const uint32_t skipped = static_cast<uint32_t>(-static_cast<int64_t>(first));
-    u += skipped * du;
-    v += skipped * dv;
-    first = 0;
-  }
-  uint8_t* __restrict dst = row + first;
-  int32_t n = last - first + 1;
+void DrawTexels(uint8_t* __restrict dst, int32_t n, uint32_t u, uint32_t v, uint32_t du,
+                uint32_t dv, const uint8_t* texture) {
   if (n >= kVectorSpan) {
     // Four columns per step: lanes hold u and v of columns i .. i+3, and the texel offsets
     // (row (v >> 16) & 255, column (u >> 16) & 255) of all four come from one vector pass.
@@ -107,11 +83,101 @@ void DrawSpan(int32_t y, const Edge& left, const Edge& right, const uint8_t* tex
     *dst = Blend::Apply(*dst, texture[TexelOffset(u, v)]);
 }
 
+// The columns of the span between two edges: first = xl >> 16 (left of the canvas when
+// negative), last = xr >> 16 limited to the canvas. False when no column is on the canvas.
+inline bool SpanColumns(const Edge& left, const Edge& right, int32_t& first, int32_t& last) {
+  first = static_cast<int32_t>(left.x) >> kFracBits;
+  last = std::min(static_cast<int32_t>(right.x) >> kFracBits, kCanvasWidth - 1);
+  return first < kCanvasWidth && last >= 0 && first <= last;
+}
+
+// Per-column texel steps of a span of more than one column (so xl != xr): the 16.16
+// reciprocal of its width times the integer parts of the texel differences.
+inline void SpanSteps(const Edge& left, const Edge& right, uint32_t& du, uint32_t& dv) {
+  const int32_t xl = static_cast<int32_t>(left.x), xr = static_cast<int32_t>(right.x);
+  const int32_t f_16_16 = RoundToInt(65536.0 / (WrapSub(xr, xl) / 65536.0));
+  du = static_cast<uint32_t>(
+      WrapMul(f_16_16, WrapSub(static_cast<int32_t>(right.u), static_cast<int32_t>(left.u)) >> kFracBits));
+  dv = static_cast<uint32_t>(
+      WrapMul(f_16_16, WrapSub(static_cast<int32_t>(right.v), static_cast<int32_t>(left.v)) >> kFracBits));
+}
+
+// Spans drawn with texels, every column from the left edge to the right one, both ends
+// inclusive; columns left of the canvas are skipped by advancing u and v over them.
+template <typename Blend>
+struct TexelSpans {
+  static constexpr bool kLowerPartFirst = false;
+  const uint8_t* texture;
+  uint8_t* target;
+
+  void operator()(int32_t y, const Edge& left, const Edge& right) const {
+    int32_t first, last;
+    if (!SpanColumns(left, right, first, last)) return;
+    uint8_t* row = target + y * kCanvasWidth;
+    // A one-pixel span shows the texel at the left edge; the steps would only matter after it.
+    if (first == last) {
+      row[first] = Blend::Apply(row[first], texture[TexelOffset(left.u, left.v)]);
+      return;
+    }
+    uint32_t du, dv, u = left.u, v = left.v;
+    SpanSteps(left, right, du, dv);
+    if (first < 0) {
+      const uint32_t skipped = static_cast<uint32_t>(-static_cast<int64_t>(first));
+      u += skipped * du;
+      v += skipped * dv;
+      first = 0;
+    }
+    DrawTexels<Blend>(row + first, last - first + 1, u, v, du, dv, texture);
+  }
+};
+
+// Copied spans under a coverage mask: covered columns are left alone, and the columns
+// drawn are covered afterwards. The lower part goes first, so that on the row both parts
+// draw, the pixels of the part drawn last without a mask win here too.
+struct MaskedCopySpans {
+  static constexpr bool kLowerPartFirst = true;
+  const uint8_t* texture;
+  uint8_t* target;
+  CoverageMask* mask;
+
+  void operator()(int32_t y, const Edge& left, const Edge& right) const {
+    int32_t first, last;
+    if (!SpanColumns(left, right, first, last)) return;
+    uint64_t* bits = mask->rows[y];
+    const int32_t start = std::max(first, 0);
+    if (NextColumnWithBit(bits, start, last, true) > last) return;  // hidden
+    uint8_t* row = target + y * kCanvasWidth;
+    if (first == last) {
+      row[first] = texture[TexelOffset(left.u, left.v)];
+      CoverColumns(bits, first, first);
+      return;
+    }
+    uint32_t du, dv;
+    SpanSteps(left, right, du, dv);
+    ForEachUncoveredRun(bits, start, last, [&](int32_t s, int32_t e) {
+      const uint32_t skipped = static_cast<uint32_t>(static_cast<int64_t>(s) - first);
+      DrawTexels<CopyTexel>(row + s, e - s + 1, left.u + skipped * du, left.v + skipped * dv,
+                            du, dv, texture);
+    });
+    CoverColumns(bits, start, last);
+  }
+};
+
+// Only the coverage: the columns that TexelSpans would write.
+struct CoverageSpans {
+  static constexpr bool kLowerPartFirst = false;
+  CoverageMask* mask;
+
+  void operator()(int32_t y, const Edge& left, const Edge& right) const {
+    int32_t first, last;
+    if (SpanColumns(left, right, first, last)) CoverColumns(mask->rows[y], std::max(first, 0), last);
+  }
+};
+
 // Rows from fromY to toY inclusive, in the direction of toY, stepping both edges after each
 // row. Rows off the canvas are skipped by advancing the edges over them.
-template <typename Blend>
-void DrawPart(int32_t fromY, int32_t toY, Edge left, Edge right, const uint8_t* texture,
-              uint8_t* target) {
+template <typename Spans>
+void DrawPart(int32_t fromY, int32_t toY, Edge left, Edge right, const Spans& spans) {
   const int64_t dir = toY >= fromY ? 1 : -1;
   int64_t first = fromY, last = toY;
   if (dir > 0) {
@@ -127,15 +193,15 @@ void DrawPart(int32_t fromY, int32_t toY, Edge left, Edge right, const uint8_t* 
   left.Advance(skipped);
   right.Advance(skipped);
   for (int64_t y = first;; y += dir) {
-    DrawSpan<Blend>(static_cast<int32_t>(y), left, right, texture, target);
+    spans(static_cast<int32_t>(y), left, right);
     if (y == last) break;
     left.Advance(1);
     right.Advance(1);
   }
 }
 
-template <typename Blend>
-void Fill(TriVertex p0, TriVertex p1, TriVertex p2, const uint8_t* texture, uint8_t* target) {
+template <typename Spans>
+void Fill(TriVertex p0, TriVertex p1, TriVertex p2, const Spans& spans) {
   if (p1.y < p0.y) std::swap(p0, p1);
   if (p2.y < p1.y) std::swap(p1, p2);
   if (p1.y < p0.y) std::swap(p0, p1);
@@ -152,10 +218,21 @@ void Fill(TriVertex p0, TriVertex p1, TriVertex p2, const uint8_t* texture, uint
   TriVertex l = p1, r = s;
   if (s.x < p1.x) std::swap(l, r);
 
-  const int32_t kUpper = RowReciprocal(p0.y, l.y);
-  DrawPart<Blend>(p0.y, l.y, Edge(p0, l, kUpper), Edge(p0, r, kUpper), texture, target);
-  const int32_t kLower = RowReciprocal(l.y, p2.y);
-  DrawPart<Blend>(p2.y, l.y, Edge(p2, l, kLower), Edge(p2, r, kLower), texture, target);
+  const auto upper = [&] {
+    const int32_t k = RowReciprocal(p0.y, l.y);
+    DrawPart(p0.y, l.y, Edge(p0, l, k), Edge(p0, r, k), spans);
+  };
+  const auto lower = [&] {
+    const int32_t k = RowReciprocal(l.y, p2.y);
+    DrawPart(p2.y, l.y, Edge(p2, l, k), Edge(p2, r, k), spans);
+  };
+  if (Spans::kLowerPartFirst) {
+    lower();
+    upper();
+  } else {
+    upper();
+    lower();
+  }
 }
 
 }  // namespace
@@ -163,9 +240,18 @@ void Fill(TriVertex p0, TriVertex p1, TriVertex p2, const uint8_t* texture, uint
 void FillTexturedTriangle(TriVertex p0, TriVertex p1, TriVertex p2, const uint8_t* texture,
                           uint8_t* target, int32_t additive) {
   if (additive != 0)
-    Fill<SaturatingAdd>(p0, p1, p2, texture, target);
+    Fill(p0, p1, p2, TexelSpans<SaturatingAdd>{texture, target});
   else
-    Fill<CopyTexel>(p0, p1, p2, texture, target);
+    Fill(p0, p1, p2, TexelSpans<CopyTexel>{texture, target});
+}
+
+void FillTexturedTriangleUnder(TriVertex p0, TriVertex p1, TriVertex p2, const uint8_t* texture,
+                               uint8_t* target, CoverageMask& mask) {
+  Fill(p0, p1, p2, MaskedCopySpans{texture, target, &mask});
+}
+
+void CoverTriangle(TriVertex p0, TriVertex p1, TriVertex p2, CoverageMask& mask) {
+  Fill(p0, p1, p2, CoverageSpans{&mask});
 }
 
 void DrawTexturedTriangle(int32_t xa, int32_t ya, int32_t xb, int32_t yb, int32_t xc,
