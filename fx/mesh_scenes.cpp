@@ -100,7 +100,9 @@ void DrawBeatSwarm(int32_t mapIndex, uint8_t* target) {
   grid.posZ = 300.0f;
   SetSpriteSize(grid, 40, 25);
   SetUprightView(200.0f);
-  TransformAndProject(grid);
+  // Drawn as points only: the face order, which no sprite reads, is not sorted.
+  TransformMesh(grid);
+  ProjectMeshPoints(grid, FocalLength);
   DrawMeshStampsAdd(grid, static_cast<uint8_t>(brightness), Assets.maps[mapIndex], target);
 }
 

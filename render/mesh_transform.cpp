@@ -52,7 +52,7 @@ void TransformMesh(Mesh& mesh) {
                         mesh.vertexCount);
 }
 
-void ProjectMesh(Mesh& mesh, float focal) {
+void ProjectMeshPoints(Mesh& mesh, float focal) {
   const float scaleY = VerticalScale;
   const Vec3* cam = mesh.cameraVertices;
   ScreenPoint* screen = mesh.screenPoints;
@@ -60,6 +60,11 @@ void ProjectMesh(Mesh& mesh, float focal) {
     const float r = cam[i].z == 0.0f ? 0.0f : focal / cam[i].z;
     screen[i] = {RoundToInt(r * cam[i].x + kCentreX), RoundToInt(r * cam[i].y * scaleY + kCentreY)};
   }
+}
+
+void ProjectMesh(Mesh& mesh, float focal) {
+  ProjectMeshPoints(mesh, focal);
+  const Vec3* cam = mesh.cameraVertices;
   FaceOrderEntry* order = mesh.faceOrder;
   const MeshFace* faces = mesh.faces;
   for (int32_t f = 0; f < mesh.faceCount; ++f) {

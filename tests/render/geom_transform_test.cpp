@@ -95,6 +95,10 @@ TEST(ProjectMesh, ScreenPointsAroundTheCentre) {
     ProjectMesh(m.mesh, c.focal);
     EXPECT_EQ(m.screen[0].x, c.x);
     EXPECT_EQ(m.screen[0].y, c.y);
+    m.screen[0] = {0, 0};
+    ProjectMeshPoints(m.mesh, c.focal);  // the points alone, the same
+    EXPECT_EQ(m.screen[0].x, c.x);
+    EXPECT_EQ(m.screen[0].y, c.y);
   }
   VerticalScale = 1.0f;
 }
