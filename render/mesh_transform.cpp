@@ -1,6 +1,8 @@
 // Rotation into camera space, perspective projection onto the canvas and the depth sort.
 #include "render/mesh_transform.h"
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
 #include <utility>
 
@@ -76,22 +78,32 @@ void ProjectMesh(Mesh& mesh, float focal) {
 
 namespace {
 
-// The partition scheme over any entry store: `keys.Key(k)` is the depth of entry k and
-// `keys.Swap(i, j)` exchanges two entries.
+// One partition of lo..hi around `pivot` as the scheme makes it, over any entry store:
+// `keys.Key(k)` is the depth of entry k and `keys.Swap(i, j)` exchanges two entries. Ends
+// with i and j where the scans crossed.
+template <typename Keys>
+void PlainPartition(Keys& keys, int32_t lo, int32_t hi, int32_t pivot, int32_t& iOut, int32_t& jOut) {
+  int32_t i = lo, j = hi;
+  do {
+    while (keys.Key(i) < pivot) ++i;
+    while (pivot < keys.Key(j)) --j;
+    if (i <= j) {
+      keys.Swap(i, j);
+      ++i;
+      --j;
+    }
+  } while (i <= j);
+  iOut = i;
+  jOut = j;
+}
+
+// The scheme: partition around the key in the middle, sort the left part recursively and
+// go on with the right one.
 template <typename Keys>
 void HoareSort(Keys& keys, int32_t lo, int32_t hi) {
   while (lo < hi) {
-    int32_t i = lo, j = hi;
-    const int32_t pivot = keys.Key((lo + hi) / 2);
-    do {
-      while (keys.Key(i) < pivot) ++i;
-      while (pivot < keys.Key(j)) --j;
-      if (i <= j) {
-        keys.Swap(i, j);
-        ++i;
-        --j;
-      }
-    } while (i <= j);
+    int32_t i, j;
+    keys.Partition(lo, hi, keys.Key((lo + hi) / 2), i, j);
     if (lo < j) HoareSort(keys, lo, j);
     lo = i;
   }
@@ -102,6 +114,9 @@ struct IndirectKeys {
   FaceOrderEntry* order;
   int32_t Key(int32_t k) const { return order[order[k].face].depth; }
   void Swap(int32_t i, int32_t j) { std::swap(order[i].face, order[j].face); }
+  void Partition(int32_t lo, int32_t hi, int32_t pivot, int32_t& i, int32_t& j) {
+    PlainPartition(*this, lo, hi, pivot, i, j);
+  }
 };
 
 // Entries with their face's depth beside them, one read per comparison; the exchanges are
@@ -110,10 +125,76 @@ struct KeyedFace {
   int32_t depth;
   int32_t face;
 };
+
+constexpr int32_t kScanBlock = 64;  // positions per block of scan stops, one bit each
+
+// Bit b: the scan from `from` (upwards for the left scan, downwards for the right one) stops
+// at its b-th position: the key is at least the pivot (left) or at most it (right).
+template <bool kLeft>
+uint64_t ScanStops(const KeyedFace* e, int32_t from, int32_t count, int32_t pivot) {
+  uint64_t bits = 0;
+  for (int32_t b = 0; b < count; ++b) {
+    const int32_t key = e[kLeft ? from + b : from - b].depth;
+    bits |= static_cast<uint64_t>(kLeft ? key >= pivot : key <= pivot) << b;
+  }
+  return bits;
+}
+
+// The same partition as PlainPartition, with the stops of both scans found a block at a
+// time instead of by a branch per entry. The left scan after an exchange of i and j runs
+// over entries not yet touched and ends at the next stop in them or, at the latest, at j,
+// which now holds a key of at least the pivot; likewise the right scan at i. So the stops
+// are those of the untouched entries, limited by the previous exchange.
+void PartitionInBlocks(KeyedFace* e, int32_t lo, int32_t hi, int32_t pivot, int32_t& iOut,
+                       int32_t& jOut) {
+  int32_t leftBase = lo, rightBase = hi;
+  uint64_t leftStops = ScanStops<true>(e, lo, std::min(kScanBlock, hi - lo + 1), pivot);
+  uint64_t rightStops = ScanStops<false>(e, hi, std::min(kScanBlock, hi - lo + 1), pivot);
+  int32_t leftLimit = hi + 1, rightLimit = lo - 1;  // the entries of the previous exchange
+  for (;;) {
+    int32_t i = leftLimit;
+    while (leftStops == 0 && leftBase + kScanBlock < leftLimit) {
+      leftBase += kScanBlock;
+      leftStops = ScanStops<true>(e, leftBase, std::min(kScanBlock, hi - leftBase + 1), pivot);
+    }
+    if (leftStops != 0) i = std::min(i, leftBase + std::countr_zero(leftStops));
+    int32_t j = rightLimit;
+    while (rightStops == 0 && rightBase - kScanBlock > rightLimit) {
+      rightBase -= kScanBlock;
+      rightStops = ScanStops<false>(e, rightBase, std::min(kScanBlock, rightBase - lo + 1), pivot);
+    }
+    if (rightStops != 0) j = std::max(j, rightBase - std::countr_zero(rightStops));
+    if (i > j) {
+      iOut = i;
+      jOut = j;
+      return;
+    }
+    // Both are stops of their scans here (i < leftLimit, j > rightLimit): consume them.
+    std::swap(e[i], e[j]);
+    leftStops &= leftStops - 1;
+    rightStops &= rightStops - 1;
+    leftLimit = j;
+    rightLimit = i;
+    if (i + 1 > j - 1) {
+      iOut = i + 1;
+      jOut = j - 1;
+      return;
+    }
+  }
+}
+
+constexpr int32_t kBlockPartitionFrom = 48;  // shorter ranges: the plain scans
+
 struct KeyedKeys {
   KeyedFace* e;
   int32_t Key(int32_t k) const { return e[k].depth; }
   void Swap(int32_t i, int32_t j) { std::swap(e[i], e[j]); }
+  void Partition(int32_t lo, int32_t hi, int32_t pivot, int32_t& i, int32_t& j) {
+    if (hi - lo + 1 >= kBlockPartitionFrom)
+      PartitionInBlocks(e, lo, hi, pivot, i, j);
+    else
+      PlainPartition(*this, lo, hi, pivot, i, j);
+  }
 };
 
 KeyedFace sortScratch[kMaxMeshFaces];  // render thread only; entries lo..hi of one sort
