@@ -183,7 +183,7 @@ void PartitionInBlocks(KeyedFace* e, int32_t lo, int32_t hi, int32_t pivot, int3
   }
 }
 
-constexpr int32_t kBlockPartitionFrom = 48;  // shorter ranges: the plain scans
+constexpr int32_t kBlockPartitionFrom = 8;   // shorter ranges: the plain scans
 
 struct KeyedKeys {
   KeyedFace* e;
