@@ -235,6 +235,29 @@ void Fill(TriVertex p0, TriVertex p1, TriVertex p2, const Spans& spans) {
   }
 }
 
+// Corners this near the canvas keep every 16.16 edge value and step far from wrapping.
+constexpr int32_t kNearCanvas = 8191;
+
+// True when the mask already covers every pixel the triangle could write. A pixel lies on
+// a row between the corners' and, since the rounded 16.16 reciprocal k of a height h is off
+// by at most one half, within h * w / 131072 columns of the corners' columns, w the width
+// of their span: that many columns and two more are added on either side.
+bool HiddenUnder(const CoverageMask& mask, const TriVertex& a, const TriVertex& b, const TriVertex& c) {
+  for (const TriVertex* p : {&a, &b, &c})
+    if (p->x < -kNearCanvas || p->x > kNearCanvas || p->y < -kNearCanvas || p->y > kNearCanvas)
+      return false;
+  const int32_t top = std::max(std::min({a.y, b.y, c.y}), 0);
+  const int32_t bottom = std::min(std::max({a.y, b.y, c.y}), kCanvasHeight - 1);
+  const int32_t minX = std::min({a.x, b.x, c.x}), maxX = std::max({a.x, b.x, c.x});
+  const int32_t h = std::max({a.y, b.y, c.y}) - std::min({a.y, b.y, c.y});
+  const int32_t margin = 2 + static_cast<int32_t>(static_cast<int64_t>(h) * (maxX - minX) / 131072);
+  const int32_t left = std::max(minX - margin, 0), right = std::min(maxX + margin, kCanvasWidth - 1);
+  if (top > bottom || left > right) return true;  // no pixel on the canvas
+  for (int32_t y = top; y <= bottom; ++y)
+    if (NextColumnWithBit(mask.rows[y], left, right, true) <= right) return false;
+  return true;
+}
+
 }  // namespace
 
 void FillTexturedTriangle(TriVertex p0, TriVertex p1, TriVertex p2, const uint8_t* texture,
@@ -247,6 +270,7 @@ void FillTexturedTriangle(TriVertex p0, TriVertex p1, TriVertex p2, const uint8_
 
 void FillTexturedTriangleUnder(TriVertex p0, TriVertex p1, TriVertex p2, const uint8_t* texture,
                                uint8_t* target, CoverageMask& mask) {
+  if (HiddenUnder(mask, p0, p1, p2)) return;
   Fill(p0, p1, p2, MaskedCopySpans{texture, target, &mask});
 }
 

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <utility>
@@ -190,7 +191,8 @@ TEST(Triangle, MatchesPlainVersionForEverySpanWidthAtTheCanvasEdges) {
 std::vector<TriVertex> RandomTriangles(std::mt19937& rng, int count) {
   std::vector<TriVertex> corners;
   for (int n = 0; n < count; ++n) {
-    const int spread = n % 3 == 0 ? 30 : (n % 3 == 1 ? 200 : 900);
+    const int spreads[] = {30, 200, 900};
+    const int spread = spreads[rng() % 3];
     const int32_t cx = static_cast<int32_t>(rng() % 640), cy = static_cast<int32_t>(rng() % 280);
     for (int i = 0; i < 3; ++i)
       corners.push_back({cx + static_cast<int32_t>(rng() % (2 * spread)) - spread,
@@ -253,6 +255,40 @@ TEST(Triangle, CoverageIsExactlyThePixelsWritten) {
     for (int y = 0; y < kCanvasHeight; ++y)
       for (int x = 0; x < kCanvasWidth; ++x)
         ASSERT_EQ(IsCovered(mask, x, y), written.at(x, y) != 0) << round << ": " << x << "," << y;
+  }
+}
+
+TEST(Triangle, UnderAMaskOfAllButOnePixelDrawsThatPixel) {
+  // The one pixel of the canvas left uncovered is one of the triangle's, anywhere in it, its
+  // extreme columns included: a triangle skipped as hidden would leave it undrawn.
+  std::mt19937 rng(91);
+  Texture noise(256 * 256);
+  for (auto& p : noise) p = static_cast<uint8_t>(1 + rng() % 255);
+  for (int round = 0; round < 300; ++round) {
+    const std::vector<TriVertex> c = RandomTriangles(rng, 1);
+    CoverageMask mask;
+    ClearCoverage(mask);
+    CoverTriangle(c[0], c[1], c[2], mask);
+    std::vector<std::pair<int32_t, int32_t>> pixels;
+    for (int32_t y = 0; y < kCanvasHeight; ++y)
+      for (int32_t x = 0; x < kCanvasWidth; ++x)
+        if (IsCovered(mask, x, y)) pixels.push_back({x, y});
+    if (pixels.empty()) continue;
+    // The leftmost or the rightmost pixel of all half the time, any other the rest.
+    const auto byColumn = [](const std::pair<int32_t, int32_t>& p, const std::pair<int32_t, int32_t>& q) {
+      return p.first < q.first;
+    };
+    auto [x, y] = round % 2 ? pixels[rng() % pixels.size()]
+                            : (rng() % 2 ? *std::min_element(pixels.begin(), pixels.end(), byColumn)
+                                         : *std::max_element(pixels.begin(), pixels.end(), byColumn));
+    for (auto& row : mask.rows) CoverColumns(row, 0, kCanvasWidth - 1);
+    mask.rows[y][x / 64] &= ~(uint64_t{1} << (x % 64));
+    GuardedCanvas under, plain;
+    FillTexturedTriangleUnder(c[0], c[1], c[2], noise.data(), under.data(), mask);
+    PlainTriangle(c[0], c[1], c[2], noise.data(), plain.data(), false);
+    for (int32_t py = 0; py < kCanvasHeight; ++py)
+      for (int32_t px = 0; px < kCanvasWidth; ++px)
+        ASSERT_EQ(under.at(px, py), px == x && py == y ? plain.at(px, py) : 0) << round << ": " << px << "," << py;
   }
 }
 
