@@ -10,6 +10,10 @@
 #include "render/mesh_build.h"
 #include "render/render_settings.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 constexpr float kCentreX = 320.0f;
@@ -119,24 +123,49 @@ struct IndirectKeys {
   }
 };
 
-// Entries with their face's depth beside them, one read per comparison; the exchanges are
-// the same as on faceOrder, since an entry's key always equals its face's depth.
-struct KeyedFace {
-  int32_t depth;
-  int32_t face;
+// Entries as two arrays, each entry's depth beside its face: one read per comparison, and
+// the exchanges are the same as on faceOrder, since an entry's key always equals its face's
+// depth.
+struct SortScratch {
+  int32_t depth[kMaxMeshFaces];
+  int32_t face[kMaxMeshFaces];
 };
 
 constexpr int32_t kScanBlock = 64;  // positions per block of scan stops, one bit each
 
-// Bit b: the scan from `from` (upwards for the left scan, downwards for the right one) stops
-// at its b-th position: the key is at least the pivot (left) or at most it (right).
-template <bool kLeft>
-uint64_t ScanStops(const KeyedFace* e, int32_t from, int32_t count, int32_t pivot) {
+// Bit b: the left scan, upwards from `from`, stops at its b-th position (the key is at least
+// the pivot).
+uint64_t LeftStops(const int32_t* depth, int32_t from, int32_t count, int32_t pivot) {
   uint64_t bits = 0;
-  for (int32_t b = 0; b < count; ++b) {
-    const int32_t key = e[kLeft ? from + b : from - b].depth;
-    bits |= static_cast<uint64_t>(kLeft ? key >= pivot : key <= pivot) << b;
+  int32_t b = 0;
+#if defined(__SSE2__)
+  const __m128i p = _mm_set1_epi32(pivot);
+  for (; b + 4 <= count; b += 4) {
+    const __m128i keys = _mm_loadu_si128(reinterpret_cast<const __m128i*>(depth + from + b));
+    const uint64_t below = static_cast<uint64_t>(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmplt_epi32(keys, p))));
+    bits |= (below ^ 15) << b;
   }
+#endif
+  for (; b < count; ++b) bits |= static_cast<uint64_t>(depth[from + b] >= pivot) << b;
+  return bits;
+}
+
+// Bit b: the right scan, downwards from `from`, stops at its b-th position (the key is at
+// most the pivot).
+uint64_t RightStops(const int32_t* depth, int32_t from, int32_t count, int32_t pivot) {
+  uint64_t bits = 0;
+  int32_t b = 0;
+#if defined(__SSE2__)
+  const __m128i p = _mm_set1_epi32(pivot);
+  for (; b + 4 <= count; b += 4) {
+    // Positions from-b-3 .. from-b, reversed so that lane n is position from-b-n.
+    const __m128i keys = _mm_shuffle_epi32(
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(depth + from - b - 3)), 0x1B);
+    const uint64_t above = static_cast<uint64_t>(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(keys, p))));
+    bits |= (above ^ 15) << b;
+  }
+#endif
+  for (; b < count; ++b) bits |= static_cast<uint64_t>(depth[from - b] <= pivot) << b;
   return bits;
 }
 
@@ -145,23 +174,23 @@ uint64_t ScanStops(const KeyedFace* e, int32_t from, int32_t count, int32_t pivo
 // over entries not yet touched and ends at the next stop in them or, at the latest, at j,
 // which now holds a key of at least the pivot; likewise the right scan at i. So the stops
 // are those of the untouched entries, limited by the previous exchange.
-void PartitionInBlocks(KeyedFace* e, int32_t lo, int32_t hi, int32_t pivot, int32_t& iOut,
+void PartitionInBlocks(SortScratch& e, int32_t lo, int32_t hi, int32_t pivot, int32_t& iOut,
                        int32_t& jOut) {
   int32_t leftBase = lo, rightBase = hi;
-  uint64_t leftStops = ScanStops<true>(e, lo, std::min(kScanBlock, hi - lo + 1), pivot);
-  uint64_t rightStops = ScanStops<false>(e, hi, std::min(kScanBlock, hi - lo + 1), pivot);
+  uint64_t leftStops = LeftStops(e.depth, lo, std::min(kScanBlock, hi - lo + 1), pivot);
+  uint64_t rightStops = RightStops(e.depth, hi, std::min(kScanBlock, hi - lo + 1), pivot);
   int32_t leftLimit = hi + 1, rightLimit = lo - 1;  // the entries of the previous exchange
   for (;;) {
     int32_t i = leftLimit;
     while (leftStops == 0 && leftBase + kScanBlock < leftLimit) {
       leftBase += kScanBlock;
-      leftStops = ScanStops<true>(e, leftBase, std::min(kScanBlock, hi - leftBase + 1), pivot);
+      leftStops = LeftStops(e.depth, leftBase, std::min(kScanBlock, hi - leftBase + 1), pivot);
     }
     if (leftStops != 0) i = std::min(i, leftBase + std::countr_zero(leftStops));
     int32_t j = rightLimit;
     while (rightStops == 0 && rightBase - kScanBlock > rightLimit) {
       rightBase -= kScanBlock;
-      rightStops = ScanStops<false>(e, rightBase, std::min(kScanBlock, rightBase - lo + 1), pivot);
+      rightStops = RightStops(e.depth, rightBase, std::min(kScanBlock, rightBase - lo + 1), pivot);
     }
     if (rightStops != 0) j = std::max(j, rightBase - std::countr_zero(rightStops));
     if (i > j) {
@@ -170,7 +199,8 @@ void PartitionInBlocks(KeyedFace* e, int32_t lo, int32_t hi, int32_t pivot, int3
       return;
     }
     // Both are stops of their scans here (i < leftLimit, j > rightLimit): consume them.
-    std::swap(e[i], e[j]);
+    std::swap(e.depth[i], e.depth[j]);
+    std::swap(e.face[i], e.face[j]);
     leftStops &= leftStops - 1;
     rightStops &= rightStops - 1;
     leftLimit = j;
@@ -183,12 +213,15 @@ void PartitionInBlocks(KeyedFace* e, int32_t lo, int32_t hi, int32_t pivot, int3
   }
 }
 
-constexpr int32_t kBlockPartitionFrom = 8;   // shorter ranges: the plain scans
+constexpr int32_t kBlockPartitionFrom = 8;  // shorter ranges: the plain scans
 
 struct KeyedKeys {
-  KeyedFace* e;
-  int32_t Key(int32_t k) const { return e[k].depth; }
-  void Swap(int32_t i, int32_t j) { std::swap(e[i], e[j]); }
+  SortScratch& e;
+  int32_t Key(int32_t k) const { return e.depth[k]; }
+  void Swap(int32_t i, int32_t j) {
+    std::swap(e.depth[i], e.depth[j]);
+    std::swap(e.face[i], e.face[j]);
+  }
   void Partition(int32_t lo, int32_t hi, int32_t pivot, int32_t& i, int32_t& j) {
     if (hi - lo + 1 >= kBlockPartitionFrom)
       PartitionInBlocks(e, lo, hi, pivot, i, j);
@@ -197,7 +230,7 @@ struct KeyedKeys {
   }
 };
 
-KeyedFace sortScratch[kMaxMeshFaces];  // render thread only; entries lo..hi of one sort
+SortScratch sortScratch;  // render thread only; entries lo..hi of one sort
 
 }  // namespace
 
@@ -209,8 +242,11 @@ void SortFacesByDepth(Mesh& mesh, int32_t lo, int32_t hi) {
     HoareSort(keys, lo, hi);
     return;
   }
-  for (int32_t k = lo; k <= hi; ++k) sortScratch[k] = {order[order[k].face].depth, order[k].face};
+  for (int32_t k = lo; k <= hi; ++k) {
+    sortScratch.depth[k] = order[order[k].face].depth;
+    sortScratch.face[k] = order[k].face;
+  }
   KeyedKeys keys{sortScratch};
   HoareSort(keys, lo, hi);
-  for (int32_t k = lo; k <= hi; ++k) order[k].face = sortScratch[k].face;
+  for (int32_t k = lo; k <= hi; ++k) order[k].face = sortScratch.face[k];
 }
