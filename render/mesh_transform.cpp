@@ -133,39 +133,27 @@ struct SortScratch {
 
 constexpr int32_t kScanBlock = 64;  // positions per block of scan stops, one bit each
 
-// Bit b: the left scan, upwards from `from`, stops at its b-th position (the key is at least
-// the pivot).
-uint64_t LeftStops(const int32_t* depth, int32_t from, int32_t count, int32_t pivot) {
+// Bit b: the scan from `from` (upwards for the left scan, downwards for the right one) stops
+// at its b-th position: the key is at least the pivot (left) or at most it (right).
+template <bool kLeft>
+uint64_t ScanStops(const int32_t* depth, int32_t from, int32_t count, int32_t pivot) {
   uint64_t bits = 0;
   int32_t b = 0;
 #if defined(__SSE2__)
   const __m128i p = _mm_set1_epi32(pivot);
   for (; b + 4 <= count; b += 4) {
-    const __m128i keys = _mm_loadu_si128(reinterpret_cast<const __m128i*>(depth + from + b));
-    const uint64_t below = static_cast<uint64_t>(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmplt_epi32(keys, p))));
-    bits |= (below ^ 15) << b;
+    // Lane n holds the scan's position b + n (the right scan's four reversed).
+    const __m128i keys =
+        kLeft ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(depth + from + b))
+              : _mm_shuffle_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(depth + from - b - 3)), 0x1B);
+    const __m128i passes = kLeft ? _mm_cmplt_epi32(keys, p) : _mm_cmpgt_epi32(keys, p);
+    bits |= (static_cast<uint64_t>(_mm_movemask_ps(_mm_castsi128_ps(passes))) ^ 15) << b;
   }
 #endif
-  for (; b < count; ++b) bits |= static_cast<uint64_t>(depth[from + b] >= pivot) << b;
-  return bits;
-}
-
-// Bit b: the right scan, downwards from `from`, stops at its b-th position (the key is at
-// most the pivot).
-uint64_t RightStops(const int32_t* depth, int32_t from, int32_t count, int32_t pivot) {
-  uint64_t bits = 0;
-  int32_t b = 0;
-#if defined(__SSE2__)
-  const __m128i p = _mm_set1_epi32(pivot);
-  for (; b + 4 <= count; b += 4) {
-    // Positions from-b-3 .. from-b, reversed so that lane n is position from-b-n.
-    const __m128i keys = _mm_shuffle_epi32(
-        _mm_loadu_si128(reinterpret_cast<const __m128i*>(depth + from - b - 3)), 0x1B);
-    const uint64_t above = static_cast<uint64_t>(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(keys, p))));
-    bits |= (above ^ 15) << b;
+  for (; b < count; ++b) {
+    const int32_t key = depth[kLeft ? from + b : from - b];
+    bits |= static_cast<uint64_t>(kLeft ? key >= pivot : key <= pivot) << b;
   }
-#endif
-  for (; b < count; ++b) bits |= static_cast<uint64_t>(depth[from - b] <= pivot) << b;
   return bits;
 }
 
@@ -177,20 +165,20 @@ uint64_t RightStops(const int32_t* depth, int32_t from, int32_t count, int32_t p
 void PartitionInBlocks(SortScratch& e, int32_t lo, int32_t hi, int32_t pivot, int32_t& iOut,
                        int32_t& jOut) {
   int32_t leftBase = lo, rightBase = hi;
-  uint64_t leftStops = LeftStops(e.depth, lo, std::min(kScanBlock, hi - lo + 1), pivot);
-  uint64_t rightStops = RightStops(e.depth, hi, std::min(kScanBlock, hi - lo + 1), pivot);
+  uint64_t leftStops = ScanStops<true>(e.depth, lo, std::min(kScanBlock, hi - lo + 1), pivot);
+  uint64_t rightStops = ScanStops<false>(e.depth, hi, std::min(kScanBlock, hi - lo + 1), pivot);
   int32_t leftLimit = hi + 1, rightLimit = lo - 1;  // the entries of the previous exchange
   for (;;) {
     int32_t i = leftLimit;
     while (leftStops == 0 && leftBase + kScanBlock < leftLimit) {
       leftBase += kScanBlock;
-      leftStops = LeftStops(e.depth, leftBase, std::min(kScanBlock, hi - leftBase + 1), pivot);
+      leftStops = ScanStops<true>(e.depth, leftBase, std::min(kScanBlock, hi - leftBase + 1), pivot);
     }
     if (leftStops != 0) i = std::min(i, leftBase + std::countr_zero(leftStops));
     int32_t j = rightLimit;
     while (rightStops == 0 && rightBase - kScanBlock > rightLimit) {
       rightBase -= kScanBlock;
-      rightStops = RightStops(e.depth, rightBase, std::min(kScanBlock, rightBase - lo + 1), pivot);
+      rightStops = ScanStops<false>(e.depth, rightBase, std::min(kScanBlock, rightBase - lo + 1), pivot);
     }
     if (rightStops != 0) j = std::max(j, rightBase - std::countr_zero(rightStops));
     if (i > j) {
