@@ -44,8 +44,10 @@ int32_t RowReciprocal(int32_t topY, int32_t bottomY) {
 
 constexpr int32_t kVectorSpan = 8;  // shorter spans go pixel by pixel
 
-// Four 32-bit lanes with wrap-around arithmetic (a compiler vector extension).
+// Four 32-bit lanes with wrap-around arithmetic, and the same 16 bytes as eight 16-bit
+// lanes (compiler vector extensions).
 typedef uint32_t Lanes __attribute__((vector_size(16)));
+typedef uint16_t Words __attribute__((vector_size(16)));
 
 // Texture row (v >> 16) & 255, column (u >> 16) & 255.
 inline uint32_t TexelOffset(uint32_t u, uint32_t v) {
@@ -61,23 +63,33 @@ template <typename Blend>
 void DrawTexels(uint8_t* __restrict dst, int32_t n, uint32_t u, uint32_t v, uint32_t du,
                 uint32_t dv, const uint8_t* texture) {
   if (n >= kVectorSpan) {
-    // Four columns per step: lanes hold u and v of columns i .. i+3, and the texel offsets
-    // (row (v >> 16) & 255, column (u >> 16) & 255) of all four come from one vector pass.
-    const Lanes ones = {1, 1, 1, 1}, second = {0, ~0u, 0, ~0u}, upper = {0, 0, ~0u, ~0u};
-    const Lanes du1 = du * ones, dv1 = dv * ones, du2 = du1 + du1, dv2 = dv1 + dv1;
-    const Lanes du4 = du2 + du2, dv4 = dv2 + dv2;
-    Lanes lu = u * ones + (du1 & second) + (du2 & upper), lv = v * ones + (dv1 & second) + (dv2 & upper);
-    for (; n >= 4; n -= 4, dst += 4, lu += du4, lv += dv4) {
-      alignas(16) uint32_t o[4];
-      const Lanes offsets = ((lv >> (kFracBits - 8)) & 0xFF00) | ((lu >> kFracBits) & 0xFF);
-      std::memcpy(o, &offsets, sizeof o);
+    // Eight columns per step in two groups of four lanes. Only u and v modulo 2^24 select
+    // the texel, so the lanes hold them shifted up by 8, which wraps the same way and puts
+    // the texel column and row in the top bytes. The eight 16-bit texel offsets (row << 8 |
+    // column) come out interleaved: columns 0, 4, 1, 5, 2, 6, 3, 7.
+    const Lanes ones = {1, 1, 1, 1}, index = {0, 1, 2, 3};
+    const uint32_t du8 = du << 8, dv8 = dv << 8;
+    Lanes u0 = (u << 8) * ones + du8 * index, v0 = (v << 8) * ones + dv8 * index;
+    Lanes u4 = u0 + (du8 * 4) * ones, v4 = v0 + (dv8 * 4) * ones;
+    const Lanes uStep = (du8 * 8) * ones, vStep = (dv8 * 8) * ones;
+    const int32_t steps = n / 8;
+    for (int32_t k = steps; k > 0; --k, dst += 8) {
+      const Lanes low = ((v0 >> 16) & 0xFF00) | (u0 >> 24), high = ((v4 >> 16) & 0xFF00) | (u4 >> 24);
+      const Words o = reinterpret_cast<Words>(low | (high << 16));
       dst[0] = Blend::Apply(dst[0], texture[o[0]]);
-      dst[1] = Blend::Apply(dst[1], texture[o[1]]);
-      dst[2] = Blend::Apply(dst[2], texture[o[2]]);
-      dst[3] = Blend::Apply(dst[3], texture[o[3]]);
+      dst[4] = Blend::Apply(dst[4], texture[o[1]]);
+      dst[1] = Blend::Apply(dst[1], texture[o[2]]);
+      dst[5] = Blend::Apply(dst[5], texture[o[3]]);
+      dst[2] = Blend::Apply(dst[2], texture[o[4]]);
+      dst[6] = Blend::Apply(dst[6], texture[o[5]]);
+      dst[3] = Blend::Apply(dst[3], texture[o[6]]);
+      dst[7] = Blend::Apply(dst[7], texture[o[7]]);
+      u0 += uStep, v0 += vStep, u4 += uStep, v4 += vStep;
     }
-    u = lu[0];
-    v = lv[0];
+    const uint32_t done = static_cast<uint32_t>(steps) * 8;
+    u += done * du;
+    v += done * dv;
+    n -= static_cast<int32_t>(done);
   }
   for (; n > 0; --n, ++dst, u += du, v += dv)
     *dst = Blend::Apply(*dst, texture[TexelOffset(u, v)]);
