@@ -50,9 +50,11 @@ inline int32_t NextColumnWithBit(const uint64_t* row, int32_t x, int32_t b, bool
 }
 
 // Calls run(s, e) for each maximal run s..e of clear bits within columns a..b, left to right.
+// `firstClear` is NextColumnWithBit(row, a, b, true) when the caller has it already.
 template <typename Run>
-inline void ForEachUncoveredRun(const uint64_t* row, int32_t a, int32_t b, Run run) {
-  for (int32_t x = NextColumnWithBit(row, a, b, true); x <= b;) {
+inline void ForEachUncoveredRun(const uint64_t* row, int32_t a, int32_t b, Run run,
+                                int32_t firstClear = -1) {
+  for (int32_t x = firstClear >= 0 ? firstClear : NextColumnWithBit(row, a, b, true); x <= b;) {
     const int32_t end = NextColumnWithBit(row, x, b, false);
     run(x, (end <= b ? end : b + 1) - 1);
     if (end > b) return;

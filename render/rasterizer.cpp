@@ -157,7 +157,8 @@ struct MaskedCopySpans {
     if (!SpanColumns(left, right, first, last)) return;
     uint64_t* bits = mask->rows[y];
     const int32_t start = std::max(first, 0);
-    if (NextColumnWithBit(bits, start, last, true) > last) return;  // hidden
+    const int32_t firstClear = NextColumnWithBit(bits, start, last, true);
+    if (firstClear > last) return;  // hidden
     uint8_t* row = target + y * kCanvasWidth;
     if (first == last) {
       row[first] = texture[TexelOffset(left.u, left.v)];
@@ -170,7 +171,7 @@ struct MaskedCopySpans {
       const uint32_t skipped = static_cast<uint32_t>(static_cast<int64_t>(s) - first);
       DrawTexels<CopyTexel>(row + s, e - s + 1, left.u + skipped * du, left.v + skipped * dv,
                             du, dv, texture);
-    });
+    }, firstClear);
     CoverColumns(bits, start, last);
   }
 };
