@@ -145,10 +145,12 @@ struct TexelSpans {
 
 // Copied spans under a coverage mask: covered columns are left alone, and the columns
 // drawn are covered afterwards. The lower part goes first, so that on the row both parts
-// draw, the pixels of the part drawn last without a mask win here too.
-struct MaskedCopySpans {
+// draw, the pixels of the part drawn last without a mask win here too. `Runs` draws the
+// uncovered runs of columns start..last of a span that starts at column `first`.
+template <typename Runs>
+struct MaskedSpans {
   static constexpr bool kLowerPartFirst = true;
-  const uint8_t* texture;
+  Runs runs;
   uint8_t* target;
   CoverageMask* mask;
 
@@ -159,10 +161,19 @@ struct MaskedCopySpans {
     const int32_t start = std::max(first, 0);
     const int32_t firstClear = NextColumnWithBit(bits, start, last, true);
     if (firstClear > last) return;  // hidden
-    uint8_t* row = target + y * kCanvasWidth;
+    runs(target + y * kCanvasWidth, first, start, last, bits, firstClear, left, right);
+    CoverColumns(bits, start, last);
+  }
+};
+
+// Texels copied from a texture, stepped as TexelSpans steps them.
+struct TexelRuns {
+  const uint8_t* texture;
+
+  void operator()(uint8_t* row, int32_t first, int32_t start, int32_t last, const uint64_t* bits,
+                  int32_t firstClear, const Edge& left, const Edge& right) const {
     if (first == last) {
       row[first] = texture[TexelOffset(left.u, left.v)];
-      CoverColumns(bits, first, first);
       return;
     }
     uint32_t du, dv;
@@ -172,7 +183,18 @@ struct MaskedCopySpans {
       DrawTexels<CopyTexel>(row + s, e - s + 1, left.u + skipped * du, left.v + skipped * dv,
                             du, dv, texture);
     }, firstClear);
-    CoverColumns(bits, start, last);
+  }
+};
+
+// One value, as copied from a texture whose texels all have it: no steps are needed.
+struct FlatRuns {
+  uint8_t value;
+
+  void operator()(uint8_t* row, int32_t, int32_t start, int32_t last, const uint64_t* bits,
+                  int32_t firstClear, const Edge&, const Edge&) const {
+    ForEachUncoveredRun(bits, start, last, [&](int32_t s, int32_t e) {
+      std::memset(row + s, value, static_cast<size_t>(e - s + 1));
+    }, firstClear);
   }
 };
 
@@ -284,7 +306,13 @@ void FillTexturedTriangle(TriVertex p0, TriVertex p1, TriVertex p2, const uint8_
 void FillTexturedTriangleUnder(TriVertex p0, TriVertex p1, TriVertex p2, const uint8_t* texture,
                                uint8_t* target, CoverageMask& mask) {
   if (HiddenUnder(mask, p0, p1, p2)) return;
-  Fill(p0, p1, p2, MaskedCopySpans{texture, target, &mask});
+  Fill(p0, p1, p2, MaskedSpans<TexelRuns>{TexelRuns{texture}, target, &mask});
+}
+
+void FillFlatTriangleUnder(TriVertex p0, TriVertex p1, TriVertex p2, uint8_t value,
+                           uint8_t* target, CoverageMask& mask) {
+  if (HiddenUnder(mask, p0, p1, p2)) return;
+  Fill(p0, p1, p2, MaskedSpans<FlatRuns>{FlatRuns{value}, target, &mask});
 }
 
 void CoverTriangle(TriVertex p0, TriVertex p1, TriVertex p2, CoverageMask& mask) {

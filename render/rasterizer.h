@@ -28,5 +28,9 @@ void FillTexturedTriangle(TriVertex p0, TriVertex p1, TriVertex p2, const uint8_
 void FillTexturedTriangleUnder(TriVertex p0, TriVertex p1, TriVertex p2, const uint8_t* texture,
                                uint8_t* target, CoverageMask& mask);
 
+// FillTexturedTriangleUnder with a texture whose texels all equal `value`.
+void FillFlatTriangleUnder(TriVertex p0, TriVertex p1, TriVertex p2, uint8_t value,
+                           uint8_t* target, CoverageMask& mask);
+
 // Covers exactly the pixels that FillTexturedTriangle would write; writes no pixel.
 void CoverTriangle(TriVertex p0, TriVertex p1, TriVertex p2, CoverageMask& mask);

@@ -1,12 +1,15 @@
 // Solid mesh drawing: back-to-front faces as copied textured triangles.
 #include "render/textured_mesh.h"
 
+#include <cstring>
+
 #include "display/frame.h"
 #include "render/coverage.h"
 #include "render/fixed_math.h"
 #include "render/mesh.h"
 #include "render/rasterizer.h"
 #include "render/render_settings.h"
+#include "render/texture_map.h"
 
 namespace {
 
@@ -64,9 +67,18 @@ void ForEachDrawnFace(const Mesh& mesh, Visit visit) {
 // Front to back under the mask: the last face drawn in order is the first here, and each
 // leaves the pixels of the faces before it (nearer ones) alone. Texture coordinates depend
 // on the corner only; they are worked out for drawn faces alone.
+// A texture of one value all over (the script paints map 0 so) needs no coordinates.
 template <typename Coords>
 void DrawMeshUnder(const Mesh& mesh, Coords coords, const uint8_t* texture, uint8_t* target,
                    CoverageMask& mask) {
+  if (std::memcmp(texture, texture + 1, kTextureMapSize - 1) == 0) {
+    ForEachDrawnFace<true>(mesh, [&](const MeshFace&, const ScreenPoint& a, const ScreenPoint& b,
+                                     const ScreenPoint& c) {
+      FillFlatTriangleUnder(TriVertex{a.x, a.y, 0, 0}, TriVertex{b.x, b.y, 0, 0},
+                            TriVertex{c.x, c.y, 0, 0}, texture[0], target, mask);
+    });
+    return;
+  }
   ForEachDrawnFace<true>(mesh, [&](const MeshFace& face, const ScreenPoint& a,
                                    const ScreenPoint& b, const ScreenPoint& c) {
     const TexCoord ta = coords(mesh, face.a), tb = coords(mesh, face.b), tc = coords(mesh, face.c);

@@ -221,12 +221,20 @@ TEST(Triangle, ReverseOrderUnderAMaskEqualsPlainOrderOnUncoveredPixels) {
       for (int32_t y = y0; y < y0 + 20; ++y) CoverColumns(mask.rows[y], x0, x1);
     }
     const CoverageMask before = mask;
+    // A third of the rounds with a texture of one value, filled without coordinates.
+    const bool flat = round % 3 == 2;
+    const Texture flatTexture(256 * 256, static_cast<uint8_t>(round));
+    const Texture& texture = flat ? flatTexture : noise;
     GuardedCanvas under(9), plain(9);
-    for (size_t i = corners.size(); i >= 3; i -= 3)
-      FillTexturedTriangleUnder(corners[i - 3], corners[i - 2], corners[i - 1], noise.data(),
-                                under.data(), mask);
+    for (size_t i = corners.size(); i >= 3; i -= 3) {
+      if (flat)
+        FillFlatTriangleUnder(corners[i - 3], corners[i - 2], corners[i - 1], texture[0], under.data(), mask);
+      else
+        FillTexturedTriangleUnder(corners[i - 3], corners[i - 2], corners[i - 1], texture.data(),
+                                  under.data(), mask);
+    }
     for (size_t i = 0; i < corners.size(); i += 3)
-      PlainTriangle(corners[i], corners[i + 1], corners[i + 2], noise.data(), plain.data(), false);
+      PlainTriangle(corners[i], corners[i + 1], corners[i + 2], texture.data(), plain.data(), false);
     ASSERT_TRUE(under.GuardsIntact());
     // Covered pixels: those covered before, untouched, and those any triangle writes.
     GuardedCanvas written;

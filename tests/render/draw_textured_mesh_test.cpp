@@ -213,10 +213,12 @@ MeshFixture RandomMesh(std::mt19937& rng) {
 
 TEST_F(TexturedMesh, FrontToBackUnderAMaskMatchesThePlainRenderer) {
   std::mt19937 rng(2024);
-  Texture noise(256 * 256);
-  for (auto& p : noise) p = static_cast<uint8_t>(rng());
+  Texture random(256 * 256), flat(256 * 256, 31);
+  for (auto& p : random) p = static_cast<uint8_t>(rng());
   const Texture ones = MakeTexture([](int, int) { return 1; });
-  for (int round = 0; round < 24; ++round) {
+  for (int round = 0; round < 36; ++round) {
+    // A third of the rounds with one value all over, as the script paints map 0.
+    const Texture& noise = round % 3 == 2 ? flat : random;
     BackfaceInvert = round % 4 == 3;
     PlanarTextureScale = round % 2 ? 700 : 1280;
     const bool planar = round % 2;
