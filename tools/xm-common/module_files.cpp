@@ -55,19 +55,20 @@ std::string readWholeFile(const char* path, size_t limit, std::vector<uint8_t>& 
 
 namespace {
 
-bool textAt(const std::vector<uint8_t>& f, size_t at, const char* text) {
+bool textAt(const uint8_t* bytes, size_t size, size_t at, const char* text) {
     const size_t n = std::strlen(text);
-    return f.size() >= at + n && std::memcmp(f.data() + at, text, n) == 0;
+    return size >= at + n && std::memcmp(bytes + at, text, n) == 0;
 }
+bool textAt(const std::vector<uint8_t>& f, size_t at, const char* text) { return textAt(f.data(), f.size(), at, text); }
 bool digit(uint8_t c) { return c >= '0' && c <= '9'; }
 
-bool isXm(const std::vector<uint8_t>& f) { return textAt(f, 0, "Extended Module: "); }
-bool isS3m(const std::vector<uint8_t>& f) { return textAt(f, 44, "SCRM"); }
+bool isXm(const uint8_t* bytes, size_t size) { return textAt(bytes, size, 0, "Extended Module: "); }
+bool isS3mHeader(const uint8_t* bytes, size_t size) { return textAt(bytes, size, 44, "SCRM"); }
 
 // The tags at offset 1080 of 31-sample ProTracker-style files and their multi-channel kin.
-bool isTaggedMod(const std::vector<uint8_t>& f) {
-    if (f.size() < 1084) return false;
-    const uint8_t* t = f.data() + 1080;
+bool isTaggedMod(const uint8_t* bytes, size_t size) {
+    if (size < 1084) return false;
+    const uint8_t* t = bytes + 1080;
     for (const char* tag : {"M.K.", "M!K!", "M&K!", "N.T.", "FLT4", "FLT8", "4CHN", "CD81", "CD61", "OCTA", "OKTA",
                             "FA04", "FA06", "FA08", "LARD", "NSMS"}) {
         if (std::memcmp(t, tag, 4) == 0) return true;
@@ -78,19 +79,16 @@ bool isTaggedMod(const std::vector<uint8_t>& f) {
     return std::memcmp(t, "TDZ", 3) == 0 && digit(t[3]);
 }
 
-// 15-sample Soundtracker files carry no tag; their MOD reader tells them by their layout.
-bool isMod(const std::vector<uint8_t>& f) { return isTaggedMod(f); }
-
 // Readers of the formats that play. A format whose reader is not given is refused by name.
 struct PlayableFormat {
     const char* name;
-    bool (*recognise)(const std::vector<uint8_t>&);
+    bool (*recognise)(const uint8_t* bytes, size_t size);
     SongReader read;
 };
 constexpr PlayableFormat kPlayable[] = {
     {"XM", isXm, readXm},
-    {"S3M", isS3m, nullptr},  // S3M reader: readS3m
-    {"MOD", isMod, nullptr},  // MOD reader: readMod
+    {"S3M", isS3mHeader, nullptr},  // the S3M reader goes here
+    {"MOD", isTaggedMod, nullptr},  // the MOD reader goes here (15-sample files carry no tag)
 };
 
 // Tracker formats that are recognised but not played: the format's name, or nothing.
@@ -153,7 +151,7 @@ std::string loadModuleFile(const char* path, ModuleImage& out) {
         return e.empty() ? e : where + e;
     }
     for (const PlayableFormat& format : kPlayable) {
-        if (!format.recognise(file)) continue;
+        if (!format.recognise(file.data(), file.size())) continue;
         if (!format.read) return where + format.name + " modules are not supported";
         Song song;
         e = format.read(file.data(), file.size(), song, out.warnings);
