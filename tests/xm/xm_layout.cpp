@@ -124,3 +124,51 @@ void makeStereo(XmParts::Instrument& ins, size_t sample, int rightOffset) {
     h[14] |= 0x20;
     for (size_t at : {0, 4, 8}) set32(h, at, 2 * get32(h, at));
 }
+
+void mergeInstruments(XmParts& parts, size_t repeat) {
+    XmParts::Instrument& first = parts.instruments[0];
+    for (size_t i = 1; i < parts.instruments.size(); ++i) {
+        const XmParts::Instrument& other = parts.instruments[i];
+        first.sampleHeaders.insert(first.sampleHeaders.end(), other.sampleHeaders.begin(), other.sampleHeaders.end());
+        first.data.insert(first.data.end(), other.data.begin(), other.data.end());
+    }
+    const auto headers = first.sampleHeaders;
+    const auto data = first.data;
+    for (size_t k = 1; k < repeat; ++k) {
+        first.sampleHeaders.insert(first.sampleHeaders.end(), headers.begin(), headers.end());
+        first.data.insert(first.data.end(), data.begin(), data.end());
+    }
+    const size_t count = first.sampleHeaders.size();
+    set16(first.header, 27, static_cast<uint32_t>(count));
+    for (uint32_t n = 1; n <= 96; ++n) first.header[33 + n - 1] = static_cast<uint8_t>((n - 1) * count / 96);
+    parts.instruments.resize(1);
+    set16(parts.header, 72, 1);
+}
+
+std::vector<std::pair<const char*, std::vector<uint8_t>>> wildForms(const std::vector<uint8_t>& file) {
+    std::vector<std::pair<const char*, std::vector<uint8_t>>> forms;
+    const XmParts plain = splitXm(file);
+    forms.emplace_back("v102.xm", joinXm(plain, 0x0102));
+    forms.emplace_back("v103.xm", joinXm(plain, 0x0103));
+    XmParts odd = plain;
+    for (auto& ins : odd.instruments) {
+        if (!ins.sampleHeaders.empty()) resizeInstrumentHeaders(ins, 250, 30);
+    }
+    forms.emplace_back("odd-headers.xm", joinXm(odd, 0x0104));
+    XmParts packed = plain, stereo = plain;
+    for (auto& ins : packed.instruments) {
+        for (size_t s = 0; s < ins.sampleHeaders.size(); ++s) {
+            if (!(ins.sampleHeaders[s][14] & 0x10)) packSample(ins, s);
+        }
+    }
+    forms.emplace_back("packed.xm", joinXm(packed, 0x0104));
+    for (auto& ins : stereo.instruments) {
+        for (size_t s = 0; s < ins.sampleHeaders.size(); ++s) makeStereo(ins, s, 3);
+    }
+    forms.emplace_back("stereo.xm", joinXm(stereo, 0x0104));
+    XmParts one = plain;
+    if (!one.instruments.empty()) mergeInstruments(one, 5);
+    forms.emplace_back("one-instrument.xm", joinXm(one, 0x0104));
+    forms.emplace_back("cut.xm", std::vector<uint8_t>(file.begin(), file.end() - std::min<size_t>(file.size() / 8, 4000)));
+    return forms;
+}

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 struct XmParts {
@@ -40,3 +41,13 @@ std::vector<int8_t> packSample(XmParts::Instrument& ins, size_t sample);
 // Makes a sample stereo: the same values on the left and, offset by `rightOffset`, on the
 // right (each channel delta-coded from 0; lengths and loop points count both channels).
 void makeStereo(XmParts::Instrument& ins, size_t sample, int rightOffset);
+
+// Moves the samples of every instrument into the first one (all of them `repeat` times over),
+// the notes shared out among them in equal groups (note n plays sample (n - 1) x count / 96),
+// and drops the other instruments.
+void mergeInstruments(XmParts& parts, size_t repeat = 1);
+
+// Seed and test files of the in-the-wild forms, from one 1.04 file: versions 1.02 and 1.03,
+// other header sizes, a packed and a stereo sample, everything (five times over) in one instrument, and the
+// file cut inside its last sample. Name and bytes.
+std::vector<std::pair<const char*, std::vector<uint8_t>>> wildForms(const std::vector<uint8_t>& file);

@@ -149,15 +149,7 @@ TEST(XmInTheWild, InstrumentsOfMoreThan16SamplesPlayEveryOne) {
         return xmOf(s);
     };
     XmParts parts = splitXm(songOf(true));
-    XmParts::Instrument& kit = parts.instruments[0];
-    for (uint32_t i = 1; i < 20; ++i) {
-        kit.sampleHeaders.push_back(parts.instruments[i].sampleHeaders[0]);
-        kit.data.push_back(parts.instruments[i].data[0]);
-    }
-    set16(kit.header, 27, 20);
-    for (uint32_t n = 1; n <= 96; ++n) kit.header[33 + n - 1] = static_cast<uint8_t>(groupOf(n));
-    parts.instruments.resize(1);
-    set16(parts.header, 72, 1);
+    mergeInstruments(parts);
     const std::vector<uint8_t> file = joinXm(parts, 0x0104), twenty = songOf(false);
 
     Song song, separate;
@@ -220,4 +212,15 @@ TEST(XmInTheWild, DemoXmWritesOldFilesAsVersion104) {
     ASSERT_EQ("", readXmClean(joinXm(parts, 0x0102), fromOld));
     ASSERT_EQ("", readXmClean(written, fromNew));
     expectSameSong(fromOld, fromNew, "demo-xm");
+}
+
+// The forms the fuzz target is seeded with all read: cleanly, or the cut one with its warning.
+TEST(XmInTheWild, EveryWildFormReads) {
+    for (const auto& [name, bytes] : wildForms(xmOf(effectsSong(true)))) {
+        Song song;
+        std::vector<std::string> warnings;
+        EXPECT_EQ("", readXm(bytes.data(), bytes.size(), song, warnings)) << name;
+        EXPECT_EQ(std::string(name) == "cut.xm" ? 1u : 0u, warnings.size()) << name;
+        EXPECT_EQ(std::string(name) == "one-instrument.xm" ? 2u : 4u, song.instruments.size()) << name;  // 20 samples: 16 + 4
+    }
 }
