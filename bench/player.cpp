@@ -1,7 +1,12 @@
-// Mixing speed of renderFrames over a 20-channel module busy on every channel.
+// Mixing speed of renderFrames over a 20-channel module busy on every channel, and over real
+// songs that Debian packages ship (a 4-channel MOD of tecnoballz-data, the 32-channel XM of
+// ri-li-data), read as demo-play reads them; a song that is missing or does not load is
+// reported as skipped with the reason.
 #include "player/player.h"
 
 #include <benchmark/benchmark.h>
+
+#include "tools/xm-common/module_files.h"
 // The test module builder, compiled into this program as well.
 #include "tests/player/module_builder.cpp"
 
@@ -52,5 +57,38 @@ void BM_RenderTwentyChannels(benchmark::State& state) {
       benchmark::Counter(static_cast<double>(frames) / kOutputRate, benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_RenderTwentyChannels)->Unit(benchmark::kMillisecond);
+
+void BM_RenderSongFile(benchmark::State& state, const char* path) {
+  ModuleImage module;
+  const std::string e = loadModuleFile(path, module);
+  if (!e.empty()) {
+    state.SkipWithError(e.c_str());
+    return;
+  }
+  auto player = std::make_unique<PlayerState>();
+  loadModule(*player, module.bytes.data(), module.bytes.size());
+  startSong(*player, 0);
+  std::vector<int32_t> out(2 * kOutputRate);
+  uint64_t frames = 0;
+  int most = 0;
+  for (auto _ : state) {
+    renderFrames(*player, out.data(), kOutputRate);
+    benchmark::DoNotOptimize(out.data());
+    frames += kOutputRate;
+    int active = 0;
+    for (const ChannelState& ch : player->channels) active += ch.active;
+    most = std::max(most, active);
+  }
+  state.counters["channels"] = module.song.channels;
+  state.counters["most_voices"] = most;
+  state.counters["x_realtime"] =
+      benchmark::Counter(static_cast<double>(frames) / kOutputRate, benchmark::Counter::kIsRate);
+}
+BENCHMARK_CAPTURE(BM_RenderSongFile, tecnoballz_area1_mod_4ch, "/usr/share/games/tecnoballz/musics/area1-game.mod")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_RenderSongFile, rili_jeu1_xm_26ch, "/usr/share/games/ri-li/Ri-li/Sounds/jeu1.xm")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_RenderSongFile, rili_jeu2_xm_32ch, "/usr/share/games/ri-li/Ri-li/Sounds/jeu2.xm")
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -123,11 +123,10 @@ const char* unsupportedFormat(const std::vector<uint8_t>& f) {
     return nullptr;
 }
 
-std::string imageOfSong(const char* format, Song& song, ModuleImage& out) {
+std::string imageOfSong(const Song& song, ModuleImage& out) {
     std::string e = writeMxm(song, out.bytes);
     if (!e.empty()) return e;
     out.size = out.bytes.size();
-    out.format = format;
     return finishImage(out);
 }
 
@@ -155,7 +154,7 @@ std::string loadModuleFile(const char* path, ModuleImage& out) {
         if (!format.read) return where + format.name + " modules are not supported";
         Song song;
         e = format.read(file.data(), file.size(), song, out.warnings);
-        if (e.empty()) e = imageOfSong(format.name, song, out);
+        if (e.empty()) e = imageOfSong(song, out);
         return e.empty() ? e : where + e;
     }
     if (const char* name = unsupportedFormat(file)) return where + name + " modules are not supported";

@@ -19,7 +19,6 @@ struct ModuleImage {
     std::vector<uint8_t> bytes;
     size_t size = 0;
     Song song;
-    const char* format = "MXM";         // the file's format: "MXM", "XM", "MOD", "S3M"
     std::vector<std::string> warnings;  // what of the file plays otherwise or not at all
 };
 
