@@ -224,3 +224,42 @@ TEST(XmInTheWild, EveryWildFormReads) {
         EXPECT_EQ(std::string(name) == "one-instrument.xm" ? 2u : 4u, song.instruments.size()) << name;  // 20 samples: 16 + 4
     }
 }
+
+// A file cut inside its samples: the values it holds are kept; a sample that would play on
+// into silence ends where its values end, a loop that starts among them keeps its silent
+// rest, and an instrument whose header is gone has no samples.
+TEST(XmInTheWild, FileCutInsideItsSamplesKeepsWhatItHolds) {
+    const std::vector<uint8_t> plain = xmOf(effectsSong(true));
+    Song whole;
+    ASSERT_EQ("", readXmClean(plain, whole));
+    const XmParts parts = splitXm(plain);
+    size_t tail = 0;  // bytes of the last instrument (the looping pad)
+    const XmParts::Instrument& pad = parts.instruments[3];
+    tail += pad.header.size() + pad.sampleHeaders[0].size() + pad.data[0].size();
+    const size_t noise = parts.instruments[2].data[0].size();
+    struct Case { const char* what; size_t cut; uint32_t noiseEnd; bool pad; uint32_t padValues; };
+    const Case cases[] = {
+        {"inside the noise burst", plain.size() - tail - (noise - 1000), 1000, false, 0},
+        {"inside the pad's loop", plain.size() - (pad.data[0].size() - 10), 3000, true, 10},
+    };
+    for (const Case& c : cases) {
+        const std::vector<uint8_t> file(plain.begin(), plain.begin() + c.cut);
+        Song song;
+        std::vector<std::string> warnings;
+        ASSERT_EQ("", readXm(file.data(), file.size(), song, warnings)) << c.what;
+        ASSERT_EQ(1u, warnings.size()) << c.what;
+        const SongSample& n = song.instruments[2].samples[0];
+        EXPECT_EQ(c.noiseEnd, n.end) << c.what;
+        EXPECT_EQ(0, n.type & (kSampleLoop | kSamplePingPong)) << c.what;
+        const std::vector<int16_t>& original = whole.instruments[2].samples[0].values;
+        EXPECT_TRUE(std::equal(n.values.begin(), n.values.begin() + c.noiseEnd, original.begin())) << c.what;
+        ASSERT_EQ(c.pad ? 1u : 0u, song.instruments[3].samples.size()) << c.what;
+        if (!c.pad) continue;
+        const SongSample& p = song.instruments[3].samples[0];
+        EXPECT_EQ(32u, p.end) << c.what;
+        EXPECT_TRUE(p.type & kSampleLoop) << c.what;
+        const std::vector<int16_t>& padOriginal = whole.instruments[3].samples[0].values;
+        for (uint32_t i = 0; i < p.end; ++i)
+            EXPECT_EQ(i < c.padValues ? padOriginal[i] : 0, p.values[i]) << c.what << ", value " << i;
+    }
+}

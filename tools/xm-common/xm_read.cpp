@@ -270,7 +270,10 @@ void undelta(const uint8_t* data, size_t bytes, bool wide, uint32_t frames, std:
     }
 }
 
-// A sample's data; a file that ends inside it keeps the values it holds, the rest silent.
+// A sample's data. A file that ends inside it keeps the values it holds and the rest is
+// silent: a sample that plays on into silence is cut where the values end (and loops no
+// more), which sounds the same and holds no made-up length; only a loop that starts among
+// the values held keeps its silent part.
 void readSampleData(XmReader& r, uint32_t number, uint32_t index, const XmSample& st, SongSample& s) {
     const Bytes& f = r.f;
     size_t have = 0;
@@ -278,28 +281,37 @@ void readSampleData(XmReader& r, uint32_t number, uint32_t index, const XmSample
         have = std::min<size_t>(st.bytes, f.size - r.at);
         if (have < st.bytes) r.cut = formatLine("the data of instrument %u sample %u", number, index);
     }
+    const size_t width = st.wide ? 2 : 1;
+    const size_t held = st.packed ? (have >= kPackedTable ? (have - kPackedTable) * 2 : 0) : have / width;
+    uint32_t frames = st.frames;
+    if (held < frames) {
+        const bool loops = (s.type & (kSampleLoop | kSamplePingPong)) && s.loopStart < held;
+        if (!loops) {
+            frames = static_cast<uint32_t>(held);
+            s.type &= static_cast<uint8_t>(~(kSampleLoop | kSamplePingPong));
+            s.loopStart = 0;
+            s.end = std::min<uint32_t>(s.end, frames);
+        }
+    }
     const uint8_t* data = f.data + r.at;
     if (st.packed) {
         // A table of 16 signed steps, then two 4-bit step indices a byte, low nibble first.
-        s.values.assign(st.frames, 0);
-        if (have >= kPackedTable) {
-            int8_t sum = 0;
-            const size_t values = std::min<size_t>(st.frames, (have - kPackedTable) * 2);
-            for (size_t i = 0; i < values; ++i) {
-                const uint8_t b = data[kPackedTable + i / 2];
-                sum = static_cast<int8_t>(sum + static_cast<int8_t>(data[(i & 1) ? b >> 4 : b & 15]));
-                s.values[i] = sum;
-            }
+        s.values.assign(frames, 0);
+        int8_t sum = 0;
+        for (size_t i = 0; i < std::min<size_t>(frames, held); ++i) {
+            const uint8_t b = data[kPackedTable + i / 2];
+            sum = static_cast<int8_t>(sum + static_cast<int8_t>(data[(i & 1) ? b >> 4 : b & 15]));
+            s.values[i] = sum;
         }
     } else if (st.stereo) {
         // Left, then right, each delta-coded from 0; mixed to one channel.
         const size_t half = size_t{st.bytes} / 2;
         std::vector<int16_t> right;
-        undelta(data, std::min(have, half), st.wide, st.frames, s.values);
-        undelta(data + std::min(have, half), have > half ? have - half : 0, st.wide, st.frames, right);
-        for (uint32_t i = 0; i < st.frames; ++i) s.values[i] = static_cast<int16_t>((s.values[i] + right[i]) >> 1);
+        undelta(data, std::min(have, half), st.wide, frames, s.values);
+        undelta(data + std::min(have, half), have > half ? have - half : 0, st.wide, frames, right);
+        for (uint32_t i = 0; i < frames; ++i) s.values[i] = static_cast<int16_t>((s.values[i] + right[i]) >> 1);
     } else {
-        undelta(data, have, st.wide, st.frames, s.values);
+        undelta(data, have, st.wide, frames, s.values);
     }
     r.at += have;
     // Only the two values after a loop's end are ever read; the rest is not kept.
