@@ -23,6 +23,12 @@ Song notesSong(uint32_t gap);
 // The song as a playable image (writeMxm), for in-process renders.
 ModuleImage imageOf(const Song& song);
 
+// The song as an XM file (writeXm; any lossy detail is ignored).
+std::vector<uint8_t> xmOf(const Song& song);
+
+// readXm for files that must read cleanly: empty, or the error or the first warning.
+std::string readXmClean(const std::vector<uint8_t>& file, Song& song);
+
 // Cell helper: note, instrument, volume byte, effect, parameter.
 SongCell cell(uint8_t note, uint8_t instrument, uint8_t volume = 0, uint8_t effect = 0, uint8_t parameter = 0);
 
@@ -33,6 +39,12 @@ struct Wav {
 };
 std::string readWav(const std::string& path, Wav& out);
 Wav wavOf(const std::vector<int16_t>& stereo, uint32_t rate);
+
+// Mean power of the mono mix (or of its first difference, which brings out attacks) in
+// windows of `window` seconds over the first `seconds`.
+std::vector<double> windowPower(const Wav& w, double seconds, double window, bool difference);
+// Pearson correlation of two series over their common length (0 when either is flat).
+double correlation(const std::vector<double>& x, const std::vector<double>& y);
 
 // Onsets (seconds) of a mono mix: rises of `riseDb` or more in the 10 ms energy of its first
 // difference (attacks stand out from held tones) above the two windows before, within 40 dB
