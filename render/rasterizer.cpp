@@ -60,7 +60,7 @@ struct CopyTexel {
 
 // n pixels from dst on, u and v at the first and stepped by du, dv after each.
 template <typename Blend>
-void DrawTexels(uint8_t* __restrict dst, int32_t n, uint32_t u, uint32_t v, uint32_t du,
+[[gnu::always_inline]] inline void DrawTexels(uint8_t* __restrict dst, int32_t n, uint32_t u, uint32_t v, uint32_t du,
                 uint32_t dv, const uint8_t* texture) {
   if (n >= kVectorSpan) {
     // Eight columns per step in two groups of four lanes. Only u and v modulo 2^24 select
@@ -140,6 +140,20 @@ struct TexelSpans {
       first = 0;
     }
     DrawTexels<Blend>(row + first, last - first + 1, u, v, du, dv, texture);
+  }
+};
+
+// Spans of one value, as TexelSpans copies them from a texture whose texels all have it.
+struct FlatSpans {
+  static constexpr bool kLowerPartFirst = false;
+  uint8_t value;
+  uint8_t* target;
+
+  void operator()(int32_t y, const Edge& left, const Edge& right) const {
+    int32_t first, last;
+    if (!SpanColumns(left, right, first, last)) return;
+    const int32_t start = std::max(first, 0);
+    std::memset(target + y * kCanvasWidth + start, value, static_cast<size_t>(last - start + 1));
   }
 };
 
@@ -307,6 +321,10 @@ void FillTexturedTriangleUnder(TriVertex p0, TriVertex p1, TriVertex p2, const u
                                uint8_t* target, CoverageMask& mask) {
   if (HiddenUnder(mask, p0, p1, p2)) return;
   Fill(p0, p1, p2, MaskedSpans<TexelRuns>{TexelRuns{texture}, target, &mask});
+}
+
+void FillFlatTriangle(TriVertex p0, TriVertex p1, TriVertex p2, uint8_t value, uint8_t* target) {
+  Fill(p0, p1, p2, FlatSpans{value, target});
 }
 
 void FillFlatTriangleUnder(TriVertex p0, TriVertex p1, TriVertex p2, uint8_t value,

@@ -28,7 +28,8 @@ void FillTexturedTriangle(TriVertex p0, TriVertex p1, TriVertex p2, const uint8_
 void FillTexturedTriangleUnder(TriVertex p0, TriVertex p1, TriVertex p2, const uint8_t* texture,
                                uint8_t* target, CoverageMask& mask);
 
-// FillTexturedTriangleUnder with a texture whose texels all equal `value`.
+// Copy mode with a texture whose texels all equal `value`, plainly and under a mask.
+void FillFlatTriangle(TriVertex p0, TriVertex p1, TriVertex p2, uint8_t value, uint8_t* target);
 void FillFlatTriangleUnder(TriVertex p0, TriVertex p1, TriVertex p2, uint8_t value,
                            uint8_t* target, CoverageMask& mask);
 

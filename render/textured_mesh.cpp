@@ -68,10 +68,31 @@ void ForEachDrawnFace(const Mesh& mesh, Visit visit) {
 // leaves the pixels of the faces before it (nearer ones) alone. Texture coordinates depend
 // on the corner only; they are worked out for drawn faces alone.
 // A texture of one value all over (the script paints map 0 so) needs no coordinates.
+bool IsFlat(const uint8_t* texture) { return std::memcmp(texture, texture + 1, kTextureMapSize - 1) == 0; }
+
+// Back to front, each face painted over the ones before it.
+template <typename Coords>
+void DrawMeshInOrder(const Mesh& mesh, Coords coords, const uint8_t* texture, uint8_t* target) {
+  if (IsFlat(texture)) {
+    ForEachDrawnFace<false>(mesh, [&](const MeshFace&, const ScreenPoint& a, const ScreenPoint& b,
+                                      const ScreenPoint& c) {
+      FillFlatTriangle(TriVertex{a.x, a.y, 0, 0}, TriVertex{b.x, b.y, 0, 0}, TriVertex{c.x, c.y, 0, 0},
+                       texture[0], target);
+    });
+    return;
+  }
+  ForEachDrawnFace<false>(mesh, [&](const MeshFace& face, const ScreenPoint& a,
+                                    const ScreenPoint& b, const ScreenPoint& c) {
+    const TexCoord ta = coords(mesh, face.a), tb = coords(mesh, face.b), tc = coords(mesh, face.c);
+    FillTexturedTriangle(TriVertex{a.x, a.y, ta.u, ta.v}, TriVertex{b.x, b.y, tb.u, tb.v},
+                         TriVertex{c.x, c.y, tc.u, tc.v}, texture, target, 0);
+  });
+}
+
 template <typename Coords>
 void DrawMeshUnder(const Mesh& mesh, Coords coords, const uint8_t* texture, uint8_t* target,
                    CoverageMask& mask) {
-  if (std::memcmp(texture, texture + 1, kTextureMapSize - 1) == 0) {
+  if (IsFlat(texture)) {
     ForEachDrawnFace<true>(mesh, [&](const MeshFace&, const ScreenPoint& a, const ScreenPoint& b,
                                      const ScreenPoint& c) {
       FillFlatTriangleUnder(TriVertex{a.x, a.y, 0, 0}, TriVertex{b.x, b.y, 0, 0},
@@ -89,7 +110,6 @@ void DrawMeshUnder(const Mesh& mesh, Coords coords, const uint8_t* texture, uint
 
 PlanarCoords PlanarCoordsNow() { return PlanarCoords{static_cast<float>(PlanarTextureScale)}; }
 
-CoverageMask drawScratch;  // render thread only; the mask of one plain DrawMesh... call
 
 }  // namespace
 
@@ -107,13 +127,11 @@ int32_t IsFrontFacing(int32_t ax, int32_t ay, int32_t bx, int32_t by, int32_t cx
 }
 
 void DrawMeshPlanarTextured(const Mesh& mesh, const uint8_t* texture, uint8_t* target) {
-  ClearCoverage(drawScratch);
-  DrawMeshUnder(mesh, PlanarCoordsNow(), texture, target, drawScratch);
+  DrawMeshInOrder(mesh, PlanarCoordsNow(), texture, target);
 }
 
 void DrawMeshEnvMapped(const Mesh& mesh, const uint8_t* texture, uint8_t* target) {
-  ClearCoverage(drawScratch);
-  DrawMeshUnder(mesh, EnvCoords{}, texture, target, drawScratch);
+  DrawMeshInOrder(mesh, EnvCoords{}, texture, target);
 }
 
 void DrawMeshPlanarTexturedUnder(const Mesh& mesh, const uint8_t* texture, uint8_t* target,

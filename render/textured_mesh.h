@@ -1,7 +1,7 @@
 // Solid mesh drawing: the faces of a transformed and projected mesh, back to front, as
-// copied textured triangles with planar or environment-mapped texture coordinates. The
-// faces are filled front to back under a coverage mask, which gives the same pixels and
-// skips what nearer faces hide.
+// copied textured triangles with planar or environment-mapped texture coordinates; or
+// front to back under a coverage mask, which gives the same pixels where the mask was clear
+// and skips what is covered.
 #pragma once
 #include <cstdint>
 
