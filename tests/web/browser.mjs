@@ -1,0 +1,127 @@
+// A headless Chromium driven over the DevTools protocol (Node's own WebSocket, no package),
+// and the page served from 127.0.0.1 by scripts/serve-web.
+import {spawn} from 'node:child_process';
+import {mkdtempSync, rmSync} from 'node:fs';
+import {tmpdir} from 'node:os';
+import {join} from 'node:path';
+
+// Starts a process and resolves with the first line of its output matching `pattern`.
+function startAndWait(command, args, stream, pattern, what) {
+  const child = spawn(command, args, {stdio: ['ignore', 'pipe', 'pipe']});
+  return new Promise((resolve, reject) => {
+    let text = '';
+    const timer = setTimeout(() => reject(new Error(`${what} did not start: ${text.slice(-500)}`)), 30000);
+    child[stream].on('data', (d) => {
+      text += d;
+      const m = text.match(pattern);
+      if (m) { clearTimeout(timer); resolve({child, match: m}); }
+    });
+    child.on('exit', (code) => { clearTimeout(timer); reject(new Error(`${what} ended (${code}): ${text.slice(-500)}`)); });
+  });
+}
+
+export async function serve(serveScript, dir) {
+  const {child, match} = await startAndWait('python3', [serveScript, '--port', '0', dir], 'stdout',
+                                            /http:\/\/127\.0\.0\.1:\d+\//, 'serve-web');
+  return {url: match[0], stop: () => child.kill()};
+}
+
+export class Browser {
+  static async launch({width = 640, height = 480} = {}) {
+    const profile = mkdtempSync(join(tmpdir(), 'hollowtide-chromium-'));
+    const args = ['--headless', '--remote-debugging-port=0', '--autoplay-policy=no-user-gesture-required',
+                  '--disable-gpu', '--disable-background-networking', '--disable-component-update',
+                  '--disable-sync', '--no-first-run', '--no-default-browser-check', '--mute-audio',
+                  `--window-size=${width},${height}`, `--user-data-dir=${profile}`, 'about:blank'];
+    // The sandbox needs an unprivileged user; as root (CI containers) it cannot run.
+    if (process.getuid && process.getuid() === 0) args.unshift('--no-sandbox');
+    const {child, match} = await startAndWait(process.env.CHROMIUM || 'chromium', args, 'stderr',
+                                              /DevTools listening on (ws:\/\/\S+)/, 'chromium');
+    const version = await (await fetch(match[1].replace(/^ws:\/\/([^/]+).*/, 'http://$1/json/list'))).json();
+    const page = version.find((t) => t.type === 'page');
+    const b = new Browser(child, profile);
+    await b.connect(page.webSocketDebuggerUrl);
+    return b;
+  }
+
+  constructor(child, profile) {
+    this.child = child;
+    this.profile = profile;
+    this.nextId = 1;
+    this.pending = new Map();
+    this.console = [];  // {type, text} of every console call and exception
+    this.listeners = [];
+  }
+
+  connect(url) {
+    this.ws = new WebSocket(url);
+    this.ws.onmessage = (e) => {
+      const m = JSON.parse(e.data);
+      if (m.id && this.pending.has(m.id)) {
+        const {resolve, reject} = this.pending.get(m.id);
+        this.pending.delete(m.id);
+        if (m.error) reject(new Error(m.error.message)); else resolve(m.result);
+      } else if (m.method === 'Runtime.consoleAPICalled') {
+        this.console.push({type: m.params.type, text: m.params.args.map((a) => a.value ?? a.description).join(' ')});
+      } else if (m.method === 'Runtime.exceptionThrown') {
+        const d = m.params.exceptionDetails;
+        this.console.push({type: 'exception', text: d.exception?.description || d.text});
+      } else if (m.method === 'Log.entryAdded') {
+        this.console.push({type: m.params.entry.level, text: m.params.entry.text});
+      }
+    };
+    return new Promise((resolve, reject) => {
+      this.ws.onopen = async () => {
+        for (const domain of ['Page', 'Runtime', 'Log']) await this.send(`${domain}.enable`);
+        resolve();
+      };
+      this.ws.onerror = () => reject(new Error('cannot connect to chromium'));
+    });
+  }
+
+  send(method, params = {}) {
+    const id = this.nextId++;
+    this.ws.send(JSON.stringify({id, method, params}));
+    return new Promise((resolve, reject) => this.pending.set(id, {resolve, reject}));
+  }
+
+  async goto(url) {
+    this.console = [];
+    await this.send('Page.navigate', {url});
+  }
+
+  // The value of a page expression (awaited when it is a promise).
+  async eval(expression) {
+    const r = await this.send('Runtime.evaluate', {expression, awaitPromise: true, returnByValue: true});
+    if (r.exceptionDetails) throw new Error(`${expression}: ${r.exceptionDetails.exception?.description || r.exceptionDetails.text}`);
+    return r.result.value;
+  }
+
+  async waitFor(expression, timeoutMs = 60000) {
+    const until = Date.now() + timeoutMs;
+    for (;;) {
+      let value;
+      try { value = await this.eval(expression); } catch { value = undefined; }
+      if (value) return value;
+      if (Date.now() > until) throw new Error(`timed out waiting for ${expression}`);
+      await new Promise((r) => setTimeout(r, 50));
+    }
+  }
+
+  async key(key, code, keyCode) {
+    for (const type of ['keyDown', 'keyUp']) {
+      await this.send('Input.dispatchKeyEvent', {type, key, code, windowsVirtualKeyCode: keyCode,
+                                                 nativeVirtualKeyCode: keyCode, text: type === 'keyDown' && key.length === 1 ? key : undefined});
+    }
+  }
+
+  async screenshot() {
+    return Buffer.from((await this.send('Page.captureScreenshot', {format: 'png'})).data, 'base64');
+  }
+
+  close() {
+    try { this.ws.close(); } catch {}
+    this.child.kill('SIGKILL');
+    setTimeout(() => rmSync(this.profile, {recursive: true, force: true}), 300);
+  }
+}
