@@ -46,23 +46,44 @@
   }
 
   // ---- the live show ----
+  // What needs no gesture is made ready while the title shows: the audio context with the
+  // worklet's processor (it may only start on the viewer's gesture), the worklet's compiled
+  // program, and the page program's start-up run once in an instance of its own, so that
+  // the browser has its optimised code at hand when the viewer starts the show.
   let audio = null, node = null, program = null, startedAt = 0;
+  const soundModule = WebAssembly.compile(soundBytes);
 
-  async function openSound() {
+  async function prepareSound() {
     try {
-      if (!audio) {
-        audio = new AudioContext({sampleRate: 44100, latencyHint: 'playback'});
-        const source = '(' + HollowtideSoundProcessor.toString() + ')(true);';
-        const url = URL.createObjectURL(new Blob([source], {type: 'text/javascript'}));
-        await audio.audioWorklet.addModule(url);
-        URL.revokeObjectURL(url);
-      }
-      if (audio.state !== 'running') await audio.resume();
+      audio = new AudioContext({sampleRate: 44100, latencyHint: 'playback'});
+      const source = '(' + HollowtideSoundProcessor.toString() + ')(true);';
+      const url = URL.createObjectURL(new Blob([source], {type: 'text/javascript'}));
+      await audio.audioWorklet.addModule(url);
+      URL.revokeObjectURL(url);
+    } catch (e) {
+      console.warn('hollowtide: no sound: ' + e);
+      audio = null;
+    }
+  }
+
+  async function warmUp() {
+    const w = await newProgram({});
+    w._webBuildModuleImage();
+    w._webRenderAt(-300);
+    if (w.closeWindow) w.closeWindow();
+  }
+
+  // The worklet node for one run of the show, fed with the worklet's program; null without sound.
+  async function openSound() {
+    if (!audio) return null;
+    try {
+      const resumed = audio.state === 'running' ? null : audio.resume();
       node = new AudioWorkletNode(audio, 'hollowtide-sound',
                                   {numberOfInputs: 0, numberOfOutputs: 1, outputChannelCount: [2]});
       node.port.onmessage = (e) => { if (e.data.type === 'level') Object.assign(page.sound, e.data); };
       node.connect(audio.destination);
-      node.port.postMessage({type: 'wasm', bytes: soundBytes});
+      node.port.postMessage({type: 'wasm', code: await soundModule});
+      if (resumed) await resumed;
       page.sound.context = audio.state;
       return node.port;
     } catch (e) {
@@ -132,8 +153,9 @@
         start();
       }
     });
-    wasm.then(() => { setState('title'); $('start').disabled = false; $('start').focus(); },
-              (e) => fail('the program could not be loaded: ' + e));
+    Promise.all([wasm.then(warmUp), prepareSound()]).then(
+        () => { setState('title'); $('start').disabled = false; $('start').focus(); },
+        (e) => fail('the program could not be loaded: ' + e));
   }
 
   // ---- the modes for tests and stills ----

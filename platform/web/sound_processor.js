@@ -7,8 +7,9 @@
 function HollowtideSoundProcessor(inWorklet) {
   const kReportFrames = 4410;  // about ten level reports a second
 
-  async function instantiateSoundProgram(bytes) {
-    const module = await WebAssembly.compile(bytes);
+  // `code`: the program's bytes or its compiled module.
+  async function instantiateSoundProgram(code) {
+    const module = code instanceof WebAssembly.Module ? code : await WebAssembly.compile(code);
     // The program calls nothing outside itself; whatever it names is answered with 0.
     const imports = {};
     for (const {module: from, name} of WebAssembly.Module.imports(module)) {
@@ -34,7 +35,7 @@ function HollowtideSoundProcessor(inWorklet) {
 
     receive(message) {
       if (message.type === 'wasm') {
-        this.instantiate(message.bytes);
+        this.instantiate(message.code);
       } else if (this.program) {
         this.apply(message);
       } else {

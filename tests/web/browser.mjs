@@ -1,7 +1,10 @@
-// A headless Chromium driven over the DevTools protocol (Node's own WebSocket, no package),
-// and the page served from 127.0.0.1 by scripts/serve-web.
+// A headless Chromium driven over the DevTools protocol, and the page served from 127.0.0.1
+// by scripts/serve-web. The protocol's WebSocket is spoken by a small client of our own over
+// node's sockets, so any node from 18 on runs it without packages or flags.
 import {spawn} from 'node:child_process';
+import {randomBytes} from 'node:crypto';
 import {mkdtempSync, rmSync} from 'node:fs';
+import {connect} from 'node:net';
 import {tmpdir} from 'node:os';
 import {join} from 'node:path';
 
@@ -18,6 +21,90 @@ function startAndWait(command, args, stream, pattern, what) {
     });
     child.on('exit', (code) => { clearTimeout(timer); reject(new Error(`${what} ended (${code}): ${text.slice(-500)}`)); });
   });
+}
+
+// A WebSocket client for one local connection: text messages, fragments, ping, close.
+class LocalWebSocket {
+  constructor(url) {
+    const u = new URL(url);
+    this.buffer = Buffer.alloc(0);
+    this.fragments = [];
+    this.open = false;
+    this.socket = connect(Number(u.port), u.hostname, () => {
+      this.socket.write(`GET ${u.pathname}${u.search} HTTP/1.1\r\nHost: ${u.host}\r\nUpgrade: websocket\r\n` +
+                        `Connection: Upgrade\r\nSec-WebSocket-Key: ${randomBytes(16).toString('base64')}\r\n` +
+                        'Sec-WebSocket-Version: 13\r\n\r\n');
+    });
+    this.socket.on('data', (d) => this.receive(d));
+    this.socket.on('error', (e) => this.onerror && this.onerror(e));
+  }
+
+  receive(data) {
+    this.buffer = Buffer.concat([this.buffer, data]);
+    if (!this.open) {
+      const end = this.buffer.indexOf('\r\n\r\n');
+      if (end < 0) return;
+      if (!/^HTTP\/1\.1 101/.test(this.buffer.toString('latin1', 0, end))) {
+        this.onerror && this.onerror(new Error('the WebSocket handshake failed'));
+        return;
+      }
+      this.buffer = this.buffer.subarray(end + 4);
+      this.open = true;
+      this.onopen && this.onopen();
+    }
+    // Frames from the server are never masked.
+    while (this.buffer.length >= 2) {
+      const first = this.buffer[0];
+      let length = this.buffer[1] & 127, at = 2;
+      if (length === 126) {
+        if (this.buffer.length < 4) return;
+        length = this.buffer.readUInt16BE(2);
+        at = 4;
+      } else if (length === 127) {
+        if (this.buffer.length < 10) return;
+        length = Number(this.buffer.readBigUInt64BE(2));
+        at = 10;
+      }
+      if (this.buffer.length < at + length) return;
+      const payload = this.buffer.subarray(at, at + length);
+      this.buffer = this.buffer.subarray(at + length);
+      const opcode = first & 15;
+      if (opcode === 0 || opcode === 1) {
+        this.fragments.push(payload);
+        if (first & 128) {
+          const text = Buffer.concat(this.fragments).toString('utf8');
+          this.fragments = [];
+          this.onmessage && this.onmessage({data: text});
+        }
+      } else if (opcode === 9) {
+        this.frame(10, payload);
+      } else if (opcode === 8) {
+        this.socket.end();
+      }
+    }
+  }
+
+  // Frames from the client are masked.
+  frame(opcode, payload) {
+    const length = payload.length, mask = randomBytes(4);
+    let head;
+    if (length < 126) {
+      head = Buffer.from([128 | opcode, 128 | length]);
+    } else if (length < 65536) {
+      head = Buffer.from([128 | opcode, 128 | 126, length >> 8, length & 255]);
+    } else {
+      head = Buffer.alloc(10);
+      head[0] = 128 | opcode;
+      head[1] = 128 | 127;
+      head.writeBigUInt64BE(BigInt(length), 2);
+    }
+    const body = Buffer.from(payload);
+    for (let i = 0; i < length; ++i) body[i] ^= mask[i & 3];
+    this.socket.write(Buffer.concat([head, mask, body]));
+  }
+
+  send(text) { this.frame(1, Buffer.from(text, 'utf8')); }
+  close() { this.socket.destroy(); }
 }
 
 export async function serve(serveScript, dir) {
@@ -54,7 +141,7 @@ export class Browser {
   }
 
   connect(url) {
-    this.ws = new WebSocket(url);
+    this.ws = new LocalWebSocket(url);
     this.ws.onmessage = (e) => {
       const m = JSON.parse(e.data);
       if (m.id && this.pending.has(m.id)) {
