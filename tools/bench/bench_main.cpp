@@ -1,8 +1,6 @@
 // demo-bench's run: steps the whole show headless at 60 fps and reports the CPU time of each
 // frame (script, text overlay, expansion, 24-bit conversion) per segment, the dissolve's
 // cost at a small and a huge blur radius, the start-up time and the player's mixing speed.
-#include <time.h>
-
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -24,17 +22,11 @@ constexpr int32_t kDissolveLate = 299000;
 constexpr int kDissolveRepeats = 31;
 constexpr int32_t kSongSeconds = 300;  // music mixed for the speed figure
 
-double ThreadMicros() {
-  timespec ts;
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-  return ts.tv_sec * 1e6 + ts.tv_nsec / 1e3;
-}
-
 double FrameCost(int32_t t) {
-  double start = ThreadMicros();
+  double start = ThreadCpuMicros();
   RunShowFrame(t);
   PresentShowFrame();
-  return ThreadMicros() - start;
+  return ThreadCpuMicros() - start;
 }
 
 // Segment 8 from 190,000 ms on depends only on the credits page, so a frame there can be
