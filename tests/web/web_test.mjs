@@ -112,6 +112,15 @@ async function live(browser, url) {
     check(s.context === 'running', `${how}: the audio context is ${s.context}`);
     check(s.frames > 2 * 44100, `${how}: the worklet played only ${s.frames} frames in about 3 s`);
     check(s.soundingFrames > 44100 && s.peak > 1000, `${how}: the sound is silent (${s.soundingFrames} frames, peak ${s.peak})`);
+    if (round === 1) {
+      // A frame that takes 1.5 s (the page's thread busy): the worklet plays on meanwhile.
+      const heardBefore = s.frames, soundingBefore = s.soundingFrames;
+      await browser.eval('(() => { const t = performance.now(); while (performance.now() - t < 1500); })()');
+      await sleep(300);
+      const heard = await browser.eval('hollowtide.sound');
+      check(heard.frames - heardBefore > 1.5 * 44100, `a busy page stalled the sound: ${heard.frames - heardBefore} frames in 1.8 s`);
+      check(heard.soundingFrames - soundingBefore > 44100, 'the sound fell silent while the page was busy');
+    }
     console.log(`${how}: first frame ${(await browser.eval('hollowtide.startupMs')).toFixed(1)} ms after the start, ` +
                 `${framesAfter - framesBefore} frames in 3 s, ${s.soundingFrames} sounding frames, peak ${s.peak}`);
     await browser.key('Escape', 'Escape', 27);
