@@ -210,7 +210,7 @@
     setState('done');
   }
 
-  function positive(name) {
+  function integer(name) {
     const text = params.get(name);
     return /^-?[0-9]+$/.test(text) ? Number(text) : NaN;
   }
@@ -220,11 +220,11 @@
   if (page.mode === 'live') {
     live();
   } else if (page.mode === 'still') {
-    const ms = positive('at');
+    const ms = integer('at');
     if (!Number.isSafeInteger(ms) || ms < -300 || ms > 2000000) fail('?at= takes a DemoTime in ms from -300');
     else still(ms).catch((e) => fail(String(e)));
   } else if (page.mode === 'audio') {
-    const seconds = positive('audio');
+    const seconds = integer('audio');
     if (!(seconds >= 1 && seconds <= 600)) fail('?audio= takes whole seconds from 1 to 600');
     else sound(seconds).catch((e) => fail(String(e)));
   } else {

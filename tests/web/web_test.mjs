@@ -40,6 +40,14 @@ const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 const kFrameTimes = [-300, 9000, 30000, 52000, 75000, 98000, 121000, 150000, 178000, 186000, 192500];
 
 async function frames(browser, url) {
+  // Values the modes do not take: one clear line in the page, nothing rendered.
+  for (const query of ['?at=abc', '?at=12.5', '?at=-301', '?audio=0', '?audio=x']) {
+    await browser.goto(url + query);
+    await browser.waitFor("window.hollowtide && ['done', 'failed'].includes(hollowtide.state)");
+    const text = await browser.eval("document.getElementById('result').textContent");
+    check(await browser.eval('hollowtide.state') === 'failed' && /^error: \?(at|audio)= takes/.test(text),
+          `${query}: the page said "${text}"`);
+  }
   rmSync(join(work, 'frames'), {recursive: true, force: true});
   mkdirSync(join(work, 'frames'), {recursive: true});
   execFileSync(join(bin, 'demo-capture'), ['--quiet', '--frames', join(work, 'frames'),
