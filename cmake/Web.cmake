@@ -62,11 +62,13 @@ set_property(TARGET hollowtide APPEND PROPERTY LINK_DEPENDS ${page_js} ${sound_j
 add_custom_command(TARGET hollowtide POST_BUILD
   COMMAND ${CMAKE_COMMAND} -E copy ${web_src}/index.html ${DEMO_WEB_DIR}/index.html)
 
-# The mixer's tests in WebAssembly under node, against the same plain mixer as natively.
+# The mixer's tests in WebAssembly under node, against the same plain mixer as natively:
+# the test file with its folder's support code and the MXM encoder its modules use.
+file(GLOB player_test_support ${PROJECT_SOURCE_DIR}/tests/player/*.cpp)
+list(FILTER player_test_support EXCLUDE REGEX "_test\\.cpp$")
 add_executable(mixer-check ${PROJECT_SOURCE_DIR}/tests/web/mixer_check_main.cpp
-               ${PROJECT_SOURCE_DIR}/tests/player/mixer_test.cpp
-               ${PROJECT_SOURCE_DIR}/tests/player/module_builder.cpp
-               ${PROJECT_SOURCE_DIR}/tests/player/reference_mixer.cpp)
+               ${PROJECT_SOURCE_DIR}/tests/player/mixer_test.cpp ${player_test_support}
+               ${PROJECT_SOURCE_DIR}/tools/xm-common/mxm_encode.cpp)
 target_include_directories(mixer-check BEFORE PRIVATE ${PROJECT_SOURCE_DIR}/tests/web/gtest_shim ${PROJECT_SOURCE_DIR})
 target_link_libraries(mixer-check PRIVATE demo_player demo_platform)
 target_link_options(mixer-check PRIVATE -sENVIRONMENT=node -sSINGLE_FILE=1 -sINITIAL_MEMORY=64MB -sALLOW_MEMORY_GROWTH=1)

@@ -8,9 +8,20 @@ import {connect} from 'node:net';
 import {tmpdir} from 'node:os';
 import {join} from 'node:path';
 
+// Started processes, each the leader of its own process group: Debian's `chromium` is a
+// script that starts the browser, which starts more processes, so the whole group goes.
+const groups = new Set();
+function stopGroup(child) {
+  if (!groups.delete(child.pid)) return;
+  try { process.kill(-child.pid, 'SIGKILL'); } catch {}
+}
+process.on('exit', () => { for (const pid of groups) { try { process.kill(-pid, 'SIGKILL'); } catch {} } });
+for (const signal of ['SIGINT', 'SIGTERM']) process.on(signal, () => process.exit(1));
+
 // Starts a process and resolves with the first line of its output matching `pattern`.
 function startAndWait(command, args, stream, pattern, what) {
-  const child = spawn(command, args, {stdio: ['ignore', 'pipe', 'pipe']});
+  const child = spawn(command, args, {stdio: ['ignore', 'pipe', 'pipe'], detached: true});
+  groups.add(child.pid);
   return new Promise((resolve, reject) => {
     let text = '';
     const timer = setTimeout(() => reject(new Error(`${what} did not start: ${text.slice(-500)}`)), 30000);
@@ -110,7 +121,7 @@ class LocalWebSocket {
 export async function serve(serveScript, dir) {
   const {child, match} = await startAndWait('python3', [serveScript, '--port', '0', dir], 'stdout',
                                             /http:\/\/127\.0\.0\.1:\d+\//, 'serve-web');
-  return {url: match[0], stop: () => child.kill()};
+  return {url: match[0], stop: () => stopGroup(child)};
 }
 
 export class Browser {
@@ -208,7 +219,7 @@ export class Browser {
 
   close() {
     try { this.ws.close(); } catch {}
-    this.child.kill('SIGKILL');
+    stopGroup(this.child);
     setTimeout(() => rmSync(this.profile, {recursive: true, force: true}), 300);
   }
 }
