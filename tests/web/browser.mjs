@@ -15,7 +15,11 @@ function stopGroup(child) {
   if (!groups.delete(child.pid)) return;
   try { process.kill(-child.pid, 'SIGKILL'); } catch {}
 }
-process.on('exit', () => { for (const pid of groups) { try { process.kill(-pid, 'SIGKILL'); } catch {} } });
+const profiles = new Set();  // browser profile folders, removed when the test ends
+process.on('exit', () => {
+  for (const pid of groups) { try { process.kill(-pid, 'SIGKILL'); } catch {} }
+  for (const dir of profiles) rmSync(dir, {recursive: true, force: true, maxRetries: 5});
+});
 for (const signal of ['SIGINT', 'SIGTERM']) process.on(signal, () => process.exit(1));
 
 // Starts a process and resolves with the first line of its output matching `pattern`.
@@ -127,6 +131,7 @@ export async function serve(serveScript, dir) {
 export class Browser {
   static async launch({width = 640, height = 480} = {}) {
     const profile = mkdtempSync(join(tmpdir(), 'hollowtide-chromium-'));
+    profiles.add(profile);
     const args = ['--headless', '--remote-debugging-port=0', '--autoplay-policy=no-user-gesture-required',
                   '--disable-gpu', '--disable-background-networking', '--disable-component-update',
                   '--disable-sync', '--no-first-run', '--no-default-browser-check', '--mute-audio',
@@ -220,6 +225,5 @@ export class Browser {
   close() {
     try { this.ws.close(); } catch {}
     stopGroup(this.child);
-    setTimeout(() => rmSync(this.profile, {recursive: true, force: true}), 300);
   }
 }
