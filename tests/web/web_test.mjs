@@ -131,6 +131,15 @@ async function live(browser, url) {
     }
     console.log(`${how}: first frame ${(await browser.eval('hollowtide.startupMs')).toFixed(1)} ms after the start, ` +
                 `${framesAfter - framesBefore} frames in 3 s, ${s.soundingFrames} sounding frames, peak ${s.peak}`);
+    if (round === 2) {
+      // F takes the page full screen; there Escape only leaves full screen.
+      await browser.key('f', 'KeyF', 70);
+      await browser.waitFor('!!document.fullscreenElement', 5000);
+      await browser.key('Escape', 'Escape', 27);
+      await browser.waitFor('!document.fullscreenElement', 5000);
+      await sleep(200);
+      check(await browser.eval('hollowtide.state') === 'running', 'Escape in full screen stopped the show');
+    }
     await browser.key('Escape', 'Escape', 27);
     await browser.waitFor("hollowtide.state === 'stopped'", 5000);
     const stoppedFrames = await browser.eval('hollowtide.framesPresented');
