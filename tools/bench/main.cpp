@@ -1,17 +1,23 @@
 // demo-bench: steps the whole show headless at 60 fps and reports the CPU time of each
-// frame (script, text overlay, expansion, 24-bit conversion) per segment, the dissolve's
-// cost at a small and a huge blur radius, the start-up time and the player's mixing speed.
-#include <time.h>
-
+// frame (script, text overlay, expansion, 24-bit conversion) per segment, also as a
+// multiple of the frame's memory floor measured in the same run, the dissolve's cost at a
+// small and a huge blur radius, the start-up time and the player's mixing speed.
+// --profile-segment N only steps the show, every frame of segment N through
+// ProfiledFrame, for an instruction-count profiler to collect in that function alone.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "display/display.h"
+#include "fx/scene_state.h"
 #include "timeline/timeline.h"
 #include "tools/bench/frame_stats.h"
+#include "tools/bench/memory_floor.h"
 #include "tools/bench/player_speed.h"
 #include "tools/bench/show_startup.h"
+#include "tools/bench/thread_clock.h"
 #include "tools/show_runner/show_runner.h"
 
 namespace {
@@ -22,12 +28,7 @@ constexpr int32_t kDissolveEarly = 190500;
 constexpr int32_t kDissolveLate = 299000;
 constexpr int kDissolveRepeats = 31;
 constexpr int32_t kSongSeconds = 300;  // music mixed for the speed figure
-
-double ThreadMicros() {
-  timespec ts;
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-  return ts.tv_sec * 1e6 + ts.tv_nsec / 1e3;
-}
+constexpr int kFloorRepeats = 400;     // floor passes before the show and as many after it
 
 double FrameCost(int32_t t) {
   double start = ThreadMicros();
@@ -49,39 +50,69 @@ const char* SegmentName(int s) {
   return names[s];
 }
 
+// One frame of the segment being profiled; kept out of line so that a profiler can collect
+// in it alone.
+[[gnu::noinline]] void ProfiledFrame(int32_t t) {
+  RunShowFrame(t);
+  PresentShowFrame();
+}
+
+// Steps the whole show (the state of a frame depends on every frame before it), the
+// frames of `segment` through ProfiledFrame.
+void ProfileSegment(int32_t segment) {
+  for (int64_t k = 0;; ++k) {
+    const int32_t t = FrameDemoTime(k, kFps);
+    if (t >= kEndTime) break;
+    if (SegmentAt(t) == segment) {
+      ProfiledFrame(t);
+    } else {
+      RunShowFrame(t);
+      PresentShowFrame();
+    }
+  }
+}
+
 struct Figures {
   FrameStats segments[9];  // index 0: after the script's end
+  int32_t worstAt[10];     // DemoTime of each segment's costliest frame; 9: the show's
   FrameStats show;
+  double floorUs;
   double early, late;      // dissolve frames, microseconds
   double startupMs;
   double playerRealtime;
 };
 
 void PrintJson(const Figures& f) {
-  auto stats = [](const FrameStats& s) {
-    char text[160];
+  auto stats = [&f](const FrameStats& s, int32_t worstAt) {
+    char text[256];
     std::snprintf(text, sizeof text,
-                  "{\"frames\": %lld, \"median_us\": %.1f, \"p99_us\": %.1f, \"max_us\": %.1f}",
-                  static_cast<long long>(s.frames), s.medianUs, s.p99Us, s.maxUs);
+                  "{\"frames\": %lld, \"median_us\": %.1f, \"p99_us\": %.1f, \"max_us\": %.1f, "
+                  "\"median_floors\": %.2f, \"max_floors\": %.2f, \"max_at_ms\": %d}",
+                  static_cast<long long>(s.frames), s.medianUs, s.p99Us, s.maxUs,
+                  s.medianUs / f.floorUs, s.maxUs / f.floorUs, worstAt);
     return std::string(text);
   };
-  std::printf("{\"segments\": {");
+  std::printf("{\"floor_us\": %.1f, \"segments\": {", f.floorUs);
   for (int s = 1; s <= 9; ++s)
-    std::printf("%s\"%s\": %s", s > 1 ? ", " : "", SegmentName(s % 9), stats(f.segments[s % 9]).c_str());
+    std::printf("%s\"%s\": %s", s > 1 ? ", " : "", SegmentName(s % 9),
+                stats(f.segments[s % 9], f.worstAt[s % 9]).c_str());
   std::printf("}, \"show\": %s, \"dissolve\": {\"t%d_us\": %.1f, \"t%d_us\": %.1f, \"ratio\": %.3f}, "
               "\"player_x_realtime\": %.1f, \"startup_ms\": %.1f}\n",
-              stats(f.show).c_str(), kDissolveEarly, f.early, kDissolveLate, f.late, f.late / f.early,
+              stats(f.show, f.worstAt[9]).c_str(), kDissolveEarly, f.early, kDissolveLate, f.late, f.late / f.early,
               f.playerRealtime, f.startupMs);
 }
 
 void PrintTable(const Figures& f) {
-  std::printf("%-8s %7s %10s %10s %10s\n", "segment", "frames", "median_us", "p99_us", "max_us");
-  auto row = [](const char* name, const FrameStats& s) {
-    std::printf("%-8s %7lld %10.1f %10.1f %10.1f\n", name, static_cast<long long>(s.frames),
-                s.medianUs, s.p99Us, s.maxUs);
+  std::printf("floor: %.1f us\n", f.floorUs);
+  std::printf("%-8s %7s %10s %10s %10s %8s %8s %9s\n", "segment", "frames", "median_us", "p99_us",
+              "max_us", "median_x", "max_x", "max_at_ms");
+  auto row = [&f](const char* name, const FrameStats& s, int32_t worstAt) {
+    std::printf("%-8s %7lld %10.1f %10.1f %10.1f %8.2f %8.2f %9d\n", name,
+                static_cast<long long>(s.frames), s.medianUs, s.p99Us, s.maxUs,
+                s.medianUs / f.floorUs, s.maxUs / f.floorUs, worstAt);
   };
-  for (int s = 1; s <= 9; ++s) row(SegmentName(s % 9), f.segments[s % 9]);
-  row("show", f.show);
+  for (int s = 1; s <= 9; ++s) row(SegmentName(s % 9), f.segments[s % 9], f.worstAt[s % 9]);
+  row("show", f.show, f.worstAt[9]);
   std::printf("dissolve: %d ms %.1f us, %d ms %.1f us, ratio %.3f\n", kDissolveEarly, f.early,
               kDissolveLate, f.late, f.late / f.early);
   std::printf("player: %.1f x real time over %d s of the song\n", f.playerRealtime, kSongSeconds);
@@ -93,11 +124,22 @@ void PrintTable(const Figures& f) {
 int main(int argc, char** argv) {
   const double processStart = MonotonicMs();
   bool json = false;
+  int32_t profiled = -1;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--json") == 0) {
       json = true;
+    } else if (std::strcmp(argv[i], "--profile-segment") == 0 && i + 1 < argc) {
+      char* end = nullptr;
+      const long n = std::strtol(argv[++i], &end, 10);
+      if (*end != '\0' || end == argv[i] || n < 0 || n > 8) {
+        std::fprintf(stderr, "demo-bench: --profile-segment takes a segment 0..8, not %s\n", argv[i]);
+        return 2;
+      }
+      profiled = static_cast<int32_t>(n);
     } else {
-      std::fprintf(stderr, "demo-bench: unknown option %s (usage: demo-bench [--json])\n", argv[i]);
+      std::fprintf(stderr,
+                   "demo-bench: unknown option %s (usage: demo-bench [--json] [--profile-segment N])\n",
+                   argv[i]);
       return 2;
     }
   }
@@ -107,20 +149,39 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "demo-bench: %s\n", error);
     return 2;
   }
+  if (profiled >= 0) {
+    ProfileSegment(profiled);
+    StopTimedShow();
+    return 0;
+  }
 
+  // The floor over the show's own Canvas and FrameImage, half before the show's frames
+  // (leaving both zeroed, as the show starts them) and half after, so that a change of
+  // load during the run shifts the floor as it shifts the frames.
+  std::vector<double> floorCosts;
+  const double floorStart = MonotonicMs();
+  MeasureFloor(Scene.canvas, Display.frameImage, kFloorRepeats, floorCosts);
+  const double floorMs = MonotonicMs() - floorStart;  // not part of the start-up
   std::vector<double> perSegment[9], all;
+  double worst[10] = {};
   for (int64_t k = 0;; ++k) {
     int32_t t = FrameDemoTime(k, kFps);
     if (t >= kEndTime) break;
     double cost = FrameCost(t);
-    if (k == 0) f.startupMs = MonotonicMs() - processStart;  // the first frame is presented
-    perSegment[SegmentAt(t)].push_back(cost);
+    if (k == 0) f.startupMs = MonotonicMs() - processStart - floorMs;  // the first frame is presented
+    const int32_t segment = SegmentAt(t);
+    perSegment[segment].push_back(cost);
     all.push_back(cost);
+    for (int s : {segment, 9}) {
+      if (cost > worst[s]) worst[s] = cost, f.worstAt[s] = t;
+    }
   }
   for (int s = 0; s < 9; ++s) f.segments[s] = Summarise(perSegment[s]);
   f.show = Summarise(all);
   f.early = RepeatedCost(kDissolveEarly);
   f.late = RepeatedCost(kDissolveLate);
+  MeasureFloor(Scene.canvas, Display.frameImage, kFloorRepeats, floorCosts);
+  f.floorUs = Summarise(floorCosts).medianUs;
   StopTimedShow();
   if (!BuildModuleImage()) {
     std::fprintf(stderr, "demo-bench: not enough memory for the module\n");
