@@ -181,7 +181,7 @@ bool SetUpScenes() {
   return true;
 }
 
-void RunTimeline(uint32_t* frameImage) {
+void DrawTimeline() {
   const int32_t t = DemoTime;
   switch (SegmentAt(t)) {
     case 1: RunSegment1(t); break;
@@ -196,5 +196,11 @@ void RunTimeline(uint32_t* frameImage) {
   }
   DrawTextOverlay(static_cast<float>(t), Scene.canvas);
   ClearCanvasBorder(Scene.canvas);
+}
+
+const uint8_t* TimelineCanvas() { return Scene.canvas; }
+
+void RunTimeline(uint32_t* frameImage) {
+  DrawTimeline();
   ExpandCanvas(frameImage, Scene.canvas);
 }

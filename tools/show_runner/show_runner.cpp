@@ -30,10 +30,10 @@ bool StartShow(int32_t depth, const char** error) {
 
 void RunShowFrame(int32_t demoTime) {
   DemoTime = demoTime;
-  RunTimeline(Display.frameImage);
+  DrawTimeline();
 }
 
-void PresentShowFrame() { PresentFrame(); }
+void PresentShowFrame() { PresentCanvas(TimelineCanvas()); }
 
 const uint8_t* ScreenPixels() { return Headless.display.backBuffer; }
 
