@@ -3,7 +3,8 @@
 // multiple of the frame's memory floor measured in the same run, the dissolve's cost at a
 // small and a huge blur radius, the start-up time and the player's mixing speed.
 // --profile-segment N only steps the show, every frame of segment N through
-// ProfiledFrame, for an instruction-count profiler to collect in that function alone.
+// ProfiledFrame, for an instruction-count profiler to collect in that function alone;
+// --profile-at MS does the same for the one frame at DemoTime MS.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -58,12 +59,13 @@ const char* SegmentName(int s) {
 }
 
 // Steps the whole show (the state of a frame depends on every frame before it), the
-// frames of `segment` through ProfiledFrame.
-void ProfileSegment(int32_t segment) {
+// frames that `profiled` picks through ProfiledFrame.
+template <class Pick>
+void ProfileFrames(Pick profiled) {
   for (int64_t k = 0;; ++k) {
     const int32_t t = FrameDemoTime(k, kFps);
     if (t >= kEndTime) break;
-    if (SegmentAt(t) == segment) {
+    if (profiled(t)) {
       ProfiledFrame(t);
     } else {
       RunShowFrame(t);
@@ -124,21 +126,28 @@ void PrintTable(const Figures& f) {
 int main(int argc, char** argv) {
   const double processStart = MonotonicMs();
   bool json = false;
-  int32_t profiled = -1;
+  long segment = -1, at = kEndTime;  // none: no segment -1, no frame at kEndTime
+  auto number = [](const char* text, long low, long high, long* value) {
+    char* end = nullptr;
+    const long v = std::strtol(text, &end, 10);
+    if (!*text || *end || v < low || v > high) return false;
+    *value = v;
+    return true;
+  };
   for (int i = 1; i < argc; ++i) {
+    const bool hasValue = i + 1 < argc;
     if (std::strcmp(argv[i], "--json") == 0) {
       json = true;
-    } else if (std::strcmp(argv[i], "--profile-segment") == 0 && i + 1 < argc) {
-      char* end = nullptr;
-      const long n = std::strtol(argv[++i], &end, 10);
-      if (*end != '\0' || end == argv[i] || n < 0 || n > 8) {
-        std::fprintf(stderr, "demo-bench: --profile-segment takes a segment 0..8, not %s\n", argv[i]);
-        return 2;
-      }
-      profiled = static_cast<int32_t>(n);
+    } else if (std::strcmp(argv[i], "--profile-segment") == 0 && hasValue &&
+               number(argv[i + 1], 0, 8, &segment)) {
+      ++i;
+    } else if (std::strcmp(argv[i], "--profile-at") == 0 && hasValue &&
+               number(argv[i + 1], kFirstDemoTime, kEndTime - 1, &at)) {
+      ++i;
     } else {
       std::fprintf(stderr,
-                   "demo-bench: unknown option %s (usage: demo-bench [--json] [--profile-segment N])\n",
+                   "demo-bench: bad option %s (usage: demo-bench [--json] [--profile-segment 0..8] "
+                   "[--profile-at MS])\n",
                    argv[i]);
       return 2;
     }
@@ -149,8 +158,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "demo-bench: %s\n", error);
     return 2;
   }
-  if (profiled >= 0) {
-    ProfileSegment(profiled);
+  if (segment >= 0 || at < kEndTime) {
+    ProfileFrames([segment, at](int32_t t) { return SegmentAt(t) == segment || t == at; });
     StopTimedShow();
     return 0;
   }
