@@ -52,6 +52,15 @@ void BM_CrossfadeBuffers(benchmark::State& state) {
 }
 BENCHMARK(BM_CrossfadeBuffers);
 
+void BM_AddImage(benchmark::State& state) {
+  Images im;
+  for (auto _ : state) {
+    AddImage(im.b.data(), im.a.data());
+    benchmark::DoNotOptimize(im.b.data());
+  }
+}
+BENCHMARK(BM_AddImage);
+
 // Six credits lines at once, some of them blurred.
 void BM_TextOverlayCredits(benchmark::State& state) {
   static bool ready = SetUpScenes();

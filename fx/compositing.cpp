@@ -7,6 +7,10 @@
 #include "display/frame.h"
 #include "fx/scene_state.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 constexpr int kLogoFirstRow = 90;
@@ -14,49 +18,69 @@ constexpr int kLogoEndRow = 200;   // exclusive
 constexpr int kCreditsLeft = 290;
 constexpr int kCreditsTop = 41;
 
-inline uint8_t AddSat(uint8_t a, uint8_t b) { return static_cast<uint8_t>(std::min(a + b, 255)); }
-inline uint8_t SubSat(uint8_t a, uint8_t b) { return static_cast<uint8_t>(std::max(a - b, 0)); }
+// Each operation is one pixel's rule plus, where SSE2 is there, the same rule on sixteen.
+struct AddSat {
+  static uint8_t One(uint8_t a, uint8_t b) { return static_cast<uint8_t>(std::min(a + b, 255)); }
+#if defined(__SSE2__)
+  static __m128i Wide(__m128i a, __m128i b) { return _mm_adds_epu8(a, b); }
+#endif
+};
 
-// The passes work in blocks through a local copy, so that the compiler can use vector
-// instructions without knowing whether the target overlaps a source (it may be one).
-constexpr int kBlock = 64;
-static_assert(kCanvasBytes % kBlock == 0 && (kLogoFirstRow * kCanvasWidth) % kBlock == 0 &&
-              (kLogoEndRow * kCanvasWidth) % kBlock == 0);
+struct SubSat {
+  static uint8_t One(uint8_t a, uint8_t b) { return static_cast<uint8_t>(std::max(a - b, 0)); }
+#if defined(__SSE2__)
+  static __m128i Wide(__m128i a, __m128i b) { return _mm_subs_epu8(a, b); }
+#endif
+};
 
-template <class Op>
-inline void Blocks(uint8_t* target, const uint8_t* other, int begin, int end, Op op) {
-  for (int i = begin; i < end; i += kBlock) {
-    uint8_t block[kBlock], with[kBlock];
-    std::memcpy(block, target + i, kBlock);
-    std::memcpy(with, other + i, kBlock);
-    for (int k = 0; k < kBlock; ++k) block[k] = op(block[k], with[k]);
-    std::memcpy(target + i, block, kBlock);
+// (a * (256 - w) + b * w) >> 8: never above 255 * 256, so 16 bits hold every sum.
+struct Mix {
+  uint16_t w, v;  // v = 256 - w
+  uint8_t One(uint8_t a, uint8_t b) const {
+    return static_cast<uint8_t>(static_cast<uint16_t>(a * v + b * w) >> 8);
   }
+#if defined(__SSE2__)
+  __m128i Wide(__m128i a, __m128i b) const {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i wideW = _mm_set1_epi16(static_cast<int16_t>(w));
+    const __m128i wideV = _mm_set1_epi16(static_cast<int16_t>(v));
+    auto half = [&](__m128i a16, __m128i b16) {
+      return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(a16, wideV), _mm_mullo_epi16(b16, wideW)), 8);
+    };
+    return _mm_packus_epi16(half(_mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(b, zero)),
+                            half(_mm_unpackhi_epi8(a, zero), _mm_unpackhi_epi8(b, zero)));
+  }
+#endif
+};
+
+// target[i] = op(a[i], b[i]) for i in begin..end-1. Each step reads both sources before it
+// writes, so the target may be either source itself (never a shifted copy of one).
+template <class Op>
+void Combine(const Op& op, const uint8_t* a, const uint8_t* b, uint8_t* target, int begin, int end) {
+  int i = begin;
+#if defined(__SSE2__)
+  for (; i + 16 <= end; i += 16) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i));
+    const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(target + i), op.Wide(x, y));
+  }
+#endif
+  for (; i < end; ++i) target[i] = op.One(a[i], b[i]);
 }
 
 }  // namespace
 
 void CrossfadeBuffers(int32_t weight, const uint8_t* a, const uint8_t* b, uint8_t* target) {
   const uint16_t w = static_cast<uint16_t>(std::clamp(weight, 0, 256));
-  const uint16_t v = static_cast<uint16_t>(256 - w);
-  // Each pixel is read from both sources before it is written, so target may alias either.
-  // a * (256 - w) + b * w never exceeds 255 * 256: 16 bits hold it.
-  for (int i = 0; i < kCanvasBytes; i += kBlock) {
-    uint8_t first[kBlock], second[kBlock], mixed[kBlock];
-    std::memcpy(first, a + i, kBlock);
-    std::memcpy(second, b + i, kBlock);
-    for (int k = 0; k < kBlock; ++k)
-      mixed[k] = static_cast<uint8_t>(static_cast<uint16_t>(first[k] * v + second[k] * w) >> 8);
-    std::memcpy(target + i, mixed, kBlock);
-  }
+  Combine(Mix{w, static_cast<uint16_t>(256 - w)}, a, b, target, 0, kCanvasBytes);
 }
 
 void AddImage(uint8_t* target, const uint8_t* image) {
-  Blocks(target, image, 0, kCanvasBytes, AddSat);
+  Combine(AddSat{}, target, image, target, 0, kCanvasBytes);
 }
 
 void SubtractLogo(uint8_t* target, const uint8_t* logo) {
-  Blocks(target, logo, kLogoFirstRow * kCanvasWidth, kLogoEndRow * kCanvasWidth, SubSat);
+  Combine(SubSat{}, target, logo, target, kLogoFirstRow * kCanvasWidth, kLogoEndRow * kCanvasWidth);
 }
 
 void AddCreditsPicture(uint8_t* target) {
@@ -64,7 +88,7 @@ void AddCreditsPicture(uint8_t* target) {
   for (int r = 0; r < kCreditsRows; ++r) {
     uint8_t* row = target + (kCreditsTop + r) * kCanvasWidth + kCreditsLeft;
     const uint8_t* src = picture + r * kCreditsRowWidth;
-    for (int c = 0; c < kCreditsRowWidth; ++c) row[c] = AddSat(row[c], src[c]);
+    Combine(AddSat{}, row, src, row, 0, kCreditsRowWidth);
   }
 }
 

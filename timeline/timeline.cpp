@@ -174,6 +174,7 @@ bool SetUpScenes() {
   if (!AllocateSceneBuffers()) return false;
   LoadSceneImages();
   BuildSceneAssets();
+  BuildParticleStamps();
   RenderGreetings();
   LoadPalette(Scene.backdropPalette);
   BuildTextSchedule();
