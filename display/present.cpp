@@ -84,11 +84,31 @@ SCALAR_LOOP void ExpandBand16(const uint8_t* __restrict in, const uint32_t* tabl
   }
 }
 
-SCALAR_LOOP void ExpandBand24(const uint8_t* __restrict in, const uint32_t* table, uint8_t* __restrict out) {
+// Each colour's 24-bit word already shifted to every place it takes in a four-pixel step,
+// so that a step is five look-ups, three ors and two stores.
+struct RgbPlaces {
+  uint64_t first[256], second[256], third[256];  // pixel 0, 1 (<< 24), 2's low bytes (<< 48)
+  uint32_t thirdHigh[256], fourth[256];          // pixel 2's high byte (>> 16), 3 (<< 8)
+};
+
+void BuildRgbPlaces(RgbPlaces& places) {
+  for (int k = 0; k < 256; ++k) {
+    const uint64_t rgb = RgbBytes(PaletteTable[k]);
+    places.first[k] = rgb;
+    places.second[k] = rgb << 24;
+    places.third[k] = rgb << 48;
+    places.thirdHigh[k] = static_cast<uint32_t>(rgb >> 16);
+    places.fourth[k] = static_cast<uint32_t>(rgb << 8);
+  }
+}
+
+SCALAR_LOOP void ExpandBand24(const uint8_t* __restrict in, const RgbPlaces& places,
+                              uint8_t* __restrict out) {
   for (int n = kBandPixels / 4; n > 0; --n, in += 4, out += 12) {
     const uint32_t four = Indices(in);
-    Store24Four(out, table[four & 0xFF], table[(four >> 8) & 0xFF], table[(four >> 16) & 0xFF],
-                table[four >> 24]);
+    const uint32_t p0 = four & 0xFF, p1 = (four >> 8) & 0xFF, p2 = (four >> 16) & 0xFF, p3 = four >> 24;
+    Store64(out, places.first[p0] | places.second[p1] | places.third[p2]);
+    Store32(out + 8, places.thirdHigh[p2] | places.fourth[p3]);
   }
 }
 
@@ -109,10 +129,11 @@ const uint32_t* ConvertPalette(uint32_t* table) {
 
 void ConvertCanvas(int32_t depth, const uint8_t* canvas, uint8_t* out) {
   uint32_t table[256];
+  RgbPlaces places;
   switch (depth) {
     case 15: ExpandBand16(canvas, ConvertPalette<Pack555>(table), out); break;
     case 16: ExpandBand16(canvas, ConvertPalette<Pack565>(table), out); break;
-    case 24: ExpandBand24(canvas, ConvertPalette<RgbBytes>(table), out); break;
+    case 24: BuildRgbPlaces(places); ExpandBand24(canvas, places, out); break;
     default: ExpandBand32(canvas, PaletteTable, out); break;
   }
 }
