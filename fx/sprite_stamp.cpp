@@ -79,6 +79,16 @@ void Stamp(const SpriteStamp& s, int32_t x, int32_t y, uint8_t* target) {
   const int32_t left = x - s.half, top = y - s.half;
   const int32_t y0 = std::max(top, 0);
   const int32_t y1 = std::min(top + s.edge - 1, kCanvasHeight - 1);
+  if (left >= 0 && left + s.stride <= kCanvasWidth) {
+    // Whole stored rows fit across the target (any padding adds or subtracts 0): no
+    // clipping per row.
+    const uint8_t* amounts = s.amount + (y0 - top) * s.stride;
+    uint8_t* out = target + y0 * kCanvasWidth + left;
+    for (int32_t row = y0; row <= y1; ++row, amounts += s.stride, out += kCanvasWidth) {
+      BlendRun<Op>(out, amounts, s.stride);
+    }
+    return;
+  }
   for (int32_t row = y0; row <= y1; ++row) {
     BlendStampRow<Op>(s.amount + (row - top) * s.stride, s.edge, s.stride, left,
                       target + row * kCanvasWidth);
