@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "display/frame.h"
+#include "fx/row_blend.h"
 #include "render/scene_assets.h"
 
 #if defined(__SSE2__)
@@ -72,9 +73,9 @@ __m128i LightIndex(__m128i dx, __m128i dy, __m128i pos, __m128i rowU, __m128i v_
 }
 
 // Columns x .. x + 15 of one row; rowU and v_row as for LightPixel in every lane.
-template <class Light>
+template <class Light, class Finish>
 void LightSixteen(const uint8_t* row, int32_t x, __m128i rowU, __m128i v_row, const uint8_t* light,
-                  uint8_t* out) {
+                  const Finish& finish, uint8_t* out) {
   const __m128i zero = _mm_setzero_si128();
   auto load = [](const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
   const __m128i left = load(row + x - 1), right = load(row + x + 1);
@@ -101,12 +102,37 @@ void LightSixteen(const uint8_t* row, int32_t x, __m128i rowU, __m128i v_row, co
   const __m128i inside = _mm_packs_epi16(insideLo, insideHi);  // 0 or 0xFF per pixel
   const __m128i lit = _mm_or_si128(_mm_and_si128(inside, Light::LitBytes(texels)),
                                    _mm_andnot_si128(inside, _mm_set1_epi8(static_cast<char>(Light::kOutside))));
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), lit);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), finish.Wide(x, lit));
 }
 #endif
 
-template <class Light>
-void BumpMap(int32_t offsetA, int32_t offsetB, const uint8_t* height, uint8_t* target) {
+// What becomes of a lit pixel of row y, column x: written as it is, or cross-faded over the
+// same pixel of another buffer. Both depend only on their inputs, so a pixel computed twice
+// comes out the same.
+struct AsLit {
+  void Row(int32_t) {}
+  uint8_t One(int32_t, uint8_t lit) const { return lit; }
+#if defined(__SSE2__)
+  __m128i Wide(int32_t, __m128i lit) const { return lit; }
+#endif
+};
+
+struct OverUnder {
+  const uint8_t* under;
+  MixWeights mix;
+  const uint8_t* row = nullptr;
+  void Row(int32_t y) { row = under + y * kCanvasWidth; }
+  uint8_t One(int32_t x, uint8_t lit) const { return mix.One(row[x], lit); }
+#if defined(__SSE2__)
+  __m128i Wide(int32_t x, __m128i lit) const {
+    return mix.Wide(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x)), lit);
+  }
+#endif
+};
+
+template <class Light, class Finish = AsLit>
+void BumpMap(int32_t offsetA, int32_t offsetB, const uint8_t* height, uint8_t* target,
+             Finish finish = {}) {
   const uint8_t* light = Assets.maps[1];
   const int32_t rowU = Light::kBiasU - offsetA;
 #if defined(__SSE2__)
@@ -117,19 +143,22 @@ void BumpMap(int32_t offsetA, int32_t offsetB, const uint8_t* height, uint8_t* t
     const uint8_t* row = height + y * kCanvasWidth;
     uint8_t* out = target + y * kCanvasWidth;
     const int32_t v_row = (y >> Light::kPosShift) + Light::kBiasV - offsetB;
+    finish.Row(y);
     int32_t x = kFirst;
 #if defined(__SSE2__)
     if (wide) {
       const __m128i rowUWide = _mm_set1_epi16(static_cast<int16_t>(rowU));
       const __m128i v_rowWide = _mm_set1_epi16(static_cast<int16_t>(v_row));
-      for (; x + 15 <= kLast; x += 16) LightSixteen<Light>(row, x, rowUWide, v_rowWide, light, out);
+      for (; x + 15 <= kLast; x += 16) {
+        LightSixteen<Light>(row, x, rowUWide, v_rowWide, light, finish, out);
+      }
       // The last columns as one more step ending on column 638; the overlap is recomputed
       // to the same values.
-      LightSixteen<Light>(row, kLast - 15, rowUWide, v_rowWide, light, out);
+      LightSixteen<Light>(row, kLast - 15, rowUWide, v_rowWide, light, finish, out);
       continue;
     }
 #endif
-    for (; x <= kLast; ++x) out[x] = LightPixel<Light>(row, x, rowU, v_row, light);
+    for (; x <= kLast; ++x) out[x] = finish.One(x, LightPixel<Light>(row, x, rowU, v_row, light));
   }
 }
 
@@ -143,4 +172,20 @@ void BumpMapInverse(int32_t offsetA, int32_t offsetB, const uint8_t* heightField
 void BumpMapDirect(int32_t offsetA, int32_t offsetB, const uint8_t* heightField,
                    uint8_t* target) {
   BumpMap<DirectLight>(offsetA, offsetB, heightField, target);
+}
+
+void BumpMapDirectOver(int32_t offsetA, int32_t offsetB, const uint8_t* heightField, int32_t weight,
+                       const uint8_t* under, uint8_t* target) {
+  const MixWeights mix(weight);
+  BumpMap<DirectLight>(offsetA, offsetB, heightField, target, OverUnder{under, mix});
+  // The outer rows and columns, which the bump map leaves alone, cross-faded as they are.
+  auto fade = [&](int32_t i) { target[i] = mix.One(under[i], target[i]); };
+  for (int32_t x = 0; x < kCanvasWidth; ++x) {
+    fade(x);
+    fade((kCanvasHeight - 1) * kCanvasWidth + x);
+  }
+  for (int32_t y = 1; y < kCanvasHeight - 1; ++y) {
+    fade(y * kCanvasWidth);
+    fade(y * kCanvasWidth + kCanvasWidth - 1);
+  }
 }
