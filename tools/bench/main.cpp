@@ -29,7 +29,8 @@ constexpr int32_t kDissolveEarly = 190500;
 constexpr int32_t kDissolveLate = 299000;
 constexpr int kDissolveRepeats = 31;
 constexpr int32_t kSongSeconds = 300;  // music mixed for the speed figure
-constexpr int kFloorRepeats = 400;     // floor passes before the show and as many after it
+constexpr int kFloorEvery = 600;       // frames between two batches of floor passes
+constexpr int kFloorRepeats = 40;      // passes per batch: about 1,200 over the show
 
 double FrameCost(int32_t t) {
   double start = ThreadMicros();
@@ -164,33 +165,30 @@ int main(int argc, char** argv) {
     return 0;
   }
 
-  // The floor over the show's own Canvas and FrameImage, half before the show's frames
-  // (leaving both zeroed, as the show starts them) and half after, so that a change of
-  // load during the run shifts the floor as it shifts the frames.
-  std::vector<double> floorCosts;
-  const double floorStart = MonotonicMs();
-  MeasureFloor(Scene.canvas, Display.frameImage, kFloorRepeats, floorCosts);
-  const double floorMs = MonotonicMs() - floorStart;  // not part of the start-up
+  // The floor over the show's own Canvas and FrameImage in batches spread over the run,
+  // between frames (the buffers put back each time), so that a change of load during the
+  // run shifts the floor as it shifts the frames.
+  FloorMeter floor(Scene.canvas, Display.frameImage);
   std::vector<double> perSegment[9], all;
   double worst[10] = {};
   for (int64_t k = 0;; ++k) {
     int32_t t = FrameDemoTime(k, kFps);
     if (t >= kEndTime) break;
     double cost = FrameCost(t);
-    if (k == 0) f.startupMs = MonotonicMs() - processStart - floorMs;  // the first frame is presented
+    if (k == 0) f.startupMs = MonotonicMs() - processStart;  // the first frame is presented
     const int32_t segment = SegmentAt(t);
     perSegment[segment].push_back(cost);
     all.push_back(cost);
     for (int s : {segment, 9}) {
       if (cost > worst[s]) worst[s] = cost, f.worstAt[s] = t;
     }
+    if (k % kFloorEvery == kFloorEvery - 1) floor.Measure(kFloorRepeats);
   }
   for (int s = 0; s < 9; ++s) f.segments[s] = Summarise(perSegment[s]);
   f.show = Summarise(all);
   f.early = RepeatedCost(kDissolveEarly);
   f.late = RepeatedCost(kDissolveLate);
-  MeasureFloor(Scene.canvas, Display.frameImage, kFloorRepeats, floorCosts);
-  f.floorUs = Summarise(floorCosts).medianUs;
+  f.floorUs = floor.MedianUs();
   StopTimedShow();
   if (!BuildModuleImage()) {
     std::fprintf(stderr, "demo-bench: not enough memory for the module\n");

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "display/frame.h"
+#include "tools/bench/frame_stats.h"
 #include "tools/bench/thread_clock.h"
 
 #if defined(__SSE2__)
@@ -47,12 +48,22 @@ void FloorPass(uint8_t* canvas, uint32_t* frameImage, uint32_t seed) {
   for (; i < kCanvasBytes; ++i) band[i] = canvas[i];
 }
 
-void MeasureFloor(uint8_t* canvas, uint32_t* frameImage, int repeats, std::vector<double>& costs) {
+FloorMeter::FloorMeter(uint8_t* canvas, uint32_t* frameImage)
+    : canvas_(canvas),
+      frameImage_(frameImage),
+      savedCanvas_(kCanvasBytes),
+      savedFrame_(static_cast<size_t>(kScreenWidth) * kScreenHeight) {}
+
+void FloorMeter::Measure(int repeats) {
+  std::memcpy(savedCanvas_.data(), canvas_, savedCanvas_.size());
+  std::memcpy(savedFrame_.data(), frameImage_, savedFrame_.size() * 4);
   for (int i = 0; i < repeats; ++i) {
     const double start = ThreadMicros();
-    FloorPass(canvas, frameImage, static_cast<uint32_t>(i));
-    costs.push_back(ThreadMicros() - start);
+    FloorPass(canvas_, frameImage_, static_cast<uint32_t>(costs_.size()));
+    costs_.push_back(ThreadMicros() - start);
   }
-  std::memset(canvas, 0, kCanvasBytes);
-  std::memset(frameImage, 0, static_cast<size_t>(kScreenWidth) * kScreenHeight * 4);
+  std::memcpy(canvas_, savedCanvas_.data(), savedCanvas_.size());
+  std::memcpy(frameImage_, savedFrame_.data(), savedFrame_.size() * 4);
 }
+
+double FloorMeter::MedianUs() const { return Summarise(costs_).medianUs; }

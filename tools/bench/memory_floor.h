@@ -8,6 +8,19 @@
 // from its position and `seed`, the Canvas copied into the FrameImage band and the bars
 // (rows 0..99 and 380..479) cleared.
 void FloorPass(uint8_t* canvas, uint32_t* frameImage, uint32_t seed);
-// Appends the CPU microseconds of `repeats` floor passes over the buffers to `costs`;
-// both buffers are left zeroed, as they are before the show's first frame.
-void MeasureFloor(uint8_t* canvas, uint32_t* frameImage, int repeats, std::vector<double>& costs);
+// Measures floor passes over the show's buffers in batches between frames, putting both
+// buffers back as they were after each batch; the floor is the median of all passes.
+class FloorMeter {
+ public:
+  FloorMeter(uint8_t* canvas, uint32_t* frameImage);
+  // `repeats` timed passes (CPU microseconds), then both buffers restored.
+  void Measure(int repeats);
+  double MedianUs() const;
+
+ private:
+  uint8_t* canvas_;
+  uint32_t* frameImage_;
+  std::vector<uint8_t> savedCanvas_;
+  std::vector<uint32_t> savedFrame_;
+  std::vector<double> costs_;
+};
