@@ -7,7 +7,7 @@
 
 #include "display/frame.h"
 #include "tools/bench/frame_stats.h"
-#include "tools/bench/thread_clock.h"
+#include "tools/bench/show_startup.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -58,9 +58,9 @@ void FloorMeter::Measure(int repeats) {
   std::memcpy(savedCanvas_.data(), canvas_, savedCanvas_.size());
   std::memcpy(savedFrame_.data(), frameImage_, savedFrame_.size() * 4);
   for (int i = 0; i < repeats; ++i) {
-    const double start = ThreadMicros();
+    const double start = ThreadCpuMicros();
     FloorPass(canvas_, frameImage_, static_cast<uint32_t>(costs_.size()));
-    costs_.push_back(ThreadMicros() - start);
+    costs_.push_back(ThreadCpuMicros() - start);
   }
   std::memcpy(canvas_, savedCanvas_.data(), savedCanvas_.size());
   std::memcpy(frameImage_, savedFrame_.data(), savedFrame_.size() * 4);
