@@ -76,7 +76,8 @@ inline uint32_t Indices(const uint8_t* canvas) {
   return four;
 }
 
-SCALAR_LOOP void ExpandBand16(const uint8_t* __restrict in, const uint32_t* table, uint8_t* __restrict out) {
+SCALAR_LOOP void ExpandBand16(const uint8_t* __restrict in, const uint32_t* table,
+                              uint8_t* __restrict out) {
   for (int n = kBandPixels / 4; n > 0; --n, in += 4, out += 8) {
     const uint32_t four = Indices(in);
     Store16Pair(out, table[four & 0xFF], table[(four >> 8) & 0xFF]);
@@ -112,7 +113,8 @@ SCALAR_LOOP void ExpandBand24(const uint8_t* __restrict in, const RgbPlaces& pla
   }
 }
 
-SCALAR_LOOP void ExpandBand32(const uint8_t* __restrict in, const uint32_t* table, uint8_t* __restrict out) {
+SCALAR_LOOP void ExpandBand32(const uint8_t* __restrict in, const uint32_t* table,
+                              uint8_t* __restrict out) {
   for (int n = kBandPixels / 4; n > 0; --n, in += 4, out += 16) {
     const uint32_t four = Indices(in);
     Store64(out, table[four & 0xFF] | uint64_t{table[(four >> 8) & 0xFF]} << 32);

@@ -67,8 +67,8 @@ __m128i LightIndex(__m128i dx, __m128i dy, __m128i pos, __m128i rowU, __m128i v_
   const __m128i u = _mm_add_epi16(_mm_srai_epi16(dx, Light::kSlopeShift), _mm_add_epi16(pos, rowU));
   const __m128i v = _mm_add_epi16(_mm_srai_epi16(dy, Light::kSlopeShift), v_row);
   // Both in 0..255 exactly when neither has a bit above the low eight (negatives do).
-  inside = _mm_cmpeq_epi16(_mm_and_si128(_mm_or_si128(u, v), _mm_set1_epi16(static_cast<int16_t>(0xFF00))),
-                           _mm_setzero_si128());
+  const __m128i highBits = _mm_set1_epi16(static_cast<int16_t>(0xFF00));
+  inside = _mm_cmpeq_epi16(_mm_and_si128(_mm_or_si128(u, v), highBits), _mm_setzero_si128());
   return _mm_and_si128(_mm_add_epi16(_mm_slli_epi16(v, 8), u), inside);
 }
 
@@ -80,7 +80,8 @@ void LightSixteen(const uint8_t* row, int32_t x, __m128i rowU, __m128i v_row, co
   auto load = [](const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
   const __m128i left = load(row + x - 1), right = load(row + x + 1);
   const __m128i up = load(row + x - kCanvasWidth), down = load(row + x + kCanvasWidth);
-  const __m128i column = _mm_add_epi16(_mm_set1_epi16(static_cast<int16_t>(x)), _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7));
+  const __m128i column = _mm_add_epi16(_mm_set1_epi16(static_cast<int16_t>(x)),
+                                       _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7));
   __m128i insideLo, insideHi;
   const __m128i lo = LightIndex<Light>(
       _mm_sub_epi16(_mm_unpacklo_epi8(left, zero), _mm_unpacklo_epi8(right, zero)),
@@ -100,8 +101,9 @@ void LightSixteen(const uint8_t* row, int32_t x, __m128i rowU, __m128i v_row, co
   texels = _mm_insert_epi16(texels, TexelPair<2>(hi, light), 6);
   texels = _mm_insert_epi16(texels, TexelPair<3>(hi, light), 7);
   const __m128i inside = _mm_packs_epi16(insideLo, insideHi);  // 0 or 0xFF per pixel
+  const __m128i outside = _mm_set1_epi8(static_cast<char>(Light::kOutside));
   const __m128i lit = _mm_or_si128(_mm_and_si128(inside, Light::LitBytes(texels)),
-                                   _mm_andnot_si128(inside, _mm_set1_epi8(static_cast<char>(Light::kOutside))));
+                                   _mm_andnot_si128(inside, outside));
   _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), finish.Wide(x, lit));
 }
 #endif
