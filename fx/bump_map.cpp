@@ -18,6 +18,7 @@ namespace {
 struct InverseLight {
   static constexpr int kPosShift = 1;
   static constexpr int kSlopeShift = 0;
+  static constexpr int32_t kSlopeBias = 0;  // what the wide loop's slopes carry
   static constexpr int32_t kBiasU = -32, kBiasV = 64;
   static constexpr uint8_t kOutside = 255;
   static uint8_t Lit(uint8_t texel) { return static_cast<uint8_t>(255 - texel); }
@@ -30,6 +31,7 @@ struct InverseLight {
 struct DirectLight {
   static constexpr int kPosShift = 2;
   static constexpr int kSlopeShift = 1;
+  static constexpr int32_t kSlopeBias = 128;
   static constexpr int32_t kBiasU = 64, kBiasV = 96;
   static constexpr uint8_t kOutside = 0;
   static uint8_t Lit(uint8_t texel) { return texel; }
@@ -61,36 +63,52 @@ int TexelPair(__m128i index, const uint8_t* light) {
 }
 
 // Table indices v * 256 + u of eight lanes, 0 where the texel leaves the table; `inside`
-// set to all ones in the lanes whose u and v both lie in 0..255.
+// set to all ones in the lanes whose u and v both lie in 0..255. sx and sy are the slopes
+// already shifted, plus kSlopeBias (which rowU and v_row have taken off).
 template <class Light>
-__m128i LightIndex(__m128i dx, __m128i dy, __m128i pos, __m128i rowU, __m128i v_row, __m128i& inside) {
-  const __m128i u = _mm_add_epi16(_mm_srai_epi16(dx, Light::kSlopeShift), _mm_add_epi16(pos, rowU));
-  const __m128i v = _mm_add_epi16(_mm_srai_epi16(dy, Light::kSlopeShift), v_row);
+__m128i LightIndex(__m128i sx, __m128i sy, __m128i pos, __m128i rowU, __m128i v_row, __m128i& inside) {
+  const __m128i u = _mm_add_epi16(sx, _mm_add_epi16(pos, rowU));
+  const __m128i v = _mm_add_epi16(sy, v_row);
   // Both in 0..255 exactly when neither has a bit above the low eight (negatives do).
   const __m128i highBits = _mm_set1_epi16(static_cast<int16_t>(0xFF00));
   inside = _mm_cmpeq_epi16(_mm_and_si128(_mm_or_si128(u, v), highBits), _mm_setzero_si128());
   return _mm_and_si128(_mm_add_epi16(_mm_slli_epi16(v, 8), u), inside);
 }
 
-// Columns x .. x + 15 of one row; rowU and v_row as for LightPixel in every lane.
-template <class Light, class Finish>
-void LightSixteen(const uint8_t* row, int32_t x, __m128i rowU, __m128i v_row, const uint8_t* light,
-                  const Finish& finish, uint8_t* out) {
+// The shifted slopes a - b of sixteen pixels in two halves of 16-bit lanes, plus kSlopeBias.
+// Halved: avg(a, 255 - b) = (a - b + 256) >> 1 = 128 + ((a - b) >> 1), in byte lanes.
+template <class Light>
+void SlopeHalves(__m128i a, __m128i b, __m128i& lo, __m128i& hi) {
   const __m128i zero = _mm_setzero_si128();
+  if constexpr (Light::kSlopeShift == 1) {
+    const __m128i biased = _mm_avg_epu8(a, _mm_xor_si128(b, _mm_set1_epi8(-1)));
+    lo = _mm_unpacklo_epi8(biased, zero);
+    hi = _mm_unpackhi_epi8(biased, zero);
+  } else {
+    static_assert(Light::kSlopeShift == 0 && Light::kSlopeBias == 0);
+    lo = _mm_sub_epi16(_mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(b, zero));
+    hi = _mm_sub_epi16(_mm_unpackhi_epi8(a, zero), _mm_unpackhi_epi8(b, zero));
+  }
+}
+
+// Columns x .. x + 15 of one row; rowU and v_row as for LightPixel in every lane, less
+// kSlopeBias. Inlined so that the loop keeps its constants in registers.
+template <class Light, class Finish>
+[[gnu::always_inline]] inline void LightSixteen(const uint8_t* row, int32_t x, __m128i rowU, __m128i v_row, const uint8_t* light,
+                  const Finish& finish, uint8_t* out) {
   auto load = [](const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
   const __m128i left = load(row + x - 1), right = load(row + x + 1);
   const __m128i up = load(row + x - kCanvasWidth), down = load(row + x + kCanvasWidth);
   const __m128i column = _mm_add_epi16(_mm_set1_epi16(static_cast<int16_t>(x)),
                                        _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7));
-  __m128i insideLo, insideHi;
-  const __m128i lo = LightIndex<Light>(
-      _mm_sub_epi16(_mm_unpacklo_epi8(left, zero), _mm_unpacklo_epi8(right, zero)),
-      _mm_sub_epi16(_mm_unpacklo_epi8(up, zero), _mm_unpacklo_epi8(down, zero)),
-      _mm_srai_epi16(column, Light::kPosShift), rowU, v_row, insideLo);
+  __m128i sxLo, sxHi, syLo, syHi, insideLo, insideHi;
+  SlopeHalves<Light>(left, right, sxLo, sxHi);
+  SlopeHalves<Light>(up, down, syLo, syHi);
+  const __m128i lo = LightIndex<Light>(sxLo, syLo, _mm_srai_epi16(column, Light::kPosShift), rowU,
+                                       v_row, insideLo);
   const __m128i hi = LightIndex<Light>(
-      _mm_sub_epi16(_mm_unpackhi_epi8(left, zero), _mm_unpackhi_epi8(right, zero)),
-      _mm_sub_epi16(_mm_unpackhi_epi8(up, zero), _mm_unpackhi_epi8(down, zero)),
-      _mm_srai_epi16(_mm_add_epi16(column, _mm_set1_epi16(8)), Light::kPosShift), rowU, v_row, insideHi);
+      sxHi, syHi, _mm_srai_epi16(_mm_add_epi16(column, _mm_set1_epi16(8)), Light::kPosShift), rowU,
+      v_row, insideHi);
   // The sixteen texels, two per 16-bit lane, in column order.
   __m128i texels = _mm_cvtsi32_si128(TexelPair<0>(lo, light));
   texels = _mm_insert_epi16(texels, TexelPair<1>(lo, light), 1);
@@ -149,8 +167,8 @@ void BumpMap(int32_t offsetA, int32_t offsetB, const uint8_t* height, uint8_t* t
     int32_t x = kFirst;
 #if defined(__SSE2__)
     if (wide) {
-      const __m128i rowUWide = _mm_set1_epi16(static_cast<int16_t>(rowU));
-      const __m128i v_rowWide = _mm_set1_epi16(static_cast<int16_t>(v_row));
+      const __m128i rowUWide = _mm_set1_epi16(static_cast<int16_t>(rowU - Light::kSlopeBias));
+      const __m128i v_rowWide = _mm_set1_epi16(static_cast<int16_t>(v_row - Light::kSlopeBias));
       for (; x + 15 <= kLast; x += 16) {
         LightSixteen<Light>(row, x, rowUWide, v_rowWide, light, finish, out);
       }
