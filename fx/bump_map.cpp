@@ -3,6 +3,7 @@
 #include "fx/bump_map.h"
 
 #include <cstdlib>
+#include <cstring>
 
 #include "display/frame.h"
 #include "fx/row_blend.h"
@@ -75,35 +76,80 @@ __m128i LightIndex(__m128i sx, __m128i sy, __m128i pos, __m128i rowU, __m128i v_
   return _mm_and_si128(_mm_add_epi16(_mm_slli_epi16(v, 8), u), inside);
 }
 
-// The shifted slopes a - b of sixteen pixels in two halves of 16-bit lanes, plus kSlopeBias.
-// Halved: avg(a, 255 - b) = (a - b + 256) >> 1 = 128 + ((a - b) >> 1), in byte lanes.
-template <class Light>
-void SlopeHalves(__m128i a, __m128i b, __m128i& lo, __m128i& hi) {
+// The halved slope (a - b) >> 1 of sixteen pixels plus 128, in byte lanes:
+// avg(a, 255 - b) = (a - b + 256) >> 1 = 128 + ((a - b) >> 1).
+__m128i HalvedSlopeBytes(__m128i a, __m128i b) {
+  return _mm_avg_epu8(a, _mm_xor_si128(b, _mm_set1_epi8(-1)));
+}
+
+// The full slopes a - b of sixteen pixels in two halves of 16-bit lanes.
+void FullSlopeHalves(__m128i a, __m128i b, __m128i& lo, __m128i& hi) {
   const __m128i zero = _mm_setzero_si128();
-  if constexpr (Light::kSlopeShift == 1) {
-    const __m128i biased = _mm_avg_epu8(a, _mm_xor_si128(b, _mm_set1_epi8(-1)));
-    lo = _mm_unpacklo_epi8(biased, zero);
-    hi = _mm_unpackhi_epi8(biased, zero);
-  } else {
-    static_assert(Light::kSlopeShift == 0 && Light::kSlopeBias == 0);
-    lo = _mm_sub_epi16(_mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(b, zero));
-    hi = _mm_sub_epi16(_mm_unpackhi_epi8(a, zero), _mm_unpackhi_epi8(b, zero));
-  }
+  lo = _mm_sub_epi16(_mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(b, zero));
+  hi = _mm_sub_epi16(_mm_unpackhi_epi8(a, zero), _mm_unpackhi_epi8(b, zero));
+}
+
+// A row's texels on flat ground: column x reads base + (x >> 2) with base = v * 256 + rowU,
+// when v lies in the table (`inside`).
+struct FlatRow {
+  int32_t rowU;
+  int32_t base;
+  bool inside;
+};
+
+// Direct's sixteen texels at columns x .. x + 15, x % 4 == 1, where every halved slope is 0:
+// u = (x >> 2) + rowU, so the texels t0 .. t4 from t0 = light[base + (x >> 2)] fall on
+// 3, 4, 4, 4 and 1 columns. False (nothing done) when a slope is not 0 or a u leaves 0..255.
+// slopeX and slopeY as HalvedSlopeBytes gives them.
+[[gnu::always_inline]] inline bool FlatDirectTexels(__m128i slopeX, __m128i slopeY, int32_t x,
+                                                    const FlatRow& flat, const uint8_t* light,
+                                                    __m128i& texels) {
+  const int32_t first = (x >> 2) + flat.rowU;
+  if (!flat.inside || (x & 3) != 1 || first < 0 || first + 4 > 255) return false;
+  const __m128i level = _mm_set1_epi8(static_cast<char>(128));
+  const __m128i same = _mm_and_si128(_mm_cmpeq_epi8(slopeX, level), _mm_cmpeq_epi8(slopeY, level));
+  if (_mm_movemask_epi8(same) != 0xFFFF) return false;
+  const uint8_t* t = light + flat.base + (x >> 2);
+  uint32_t four;
+  std::memcpy(&four, t, 4);
+  __m128i spread = _mm_cvtsi32_si128(static_cast<int>(four));
+  spread = _mm_unpacklo_epi8(spread, spread);
+  spread = _mm_unpacklo_epi16(spread, spread);  // t0 x 4, t1 x 4, t2 x 4, t3 x 4
+  texels = _mm_or_si128(_mm_srli_si128(spread, 1), _mm_slli_si128(_mm_cvtsi32_si128(t[4]), 15));
+  return true;
 }
 
 // Columns x .. x + 15 of one row; rowU and v_row as for LightPixel in every lane, less
 // kSlopeBias. Inlined so that the loop keeps its constants in registers.
 template <class Light, class Finish>
-[[gnu::always_inline]] inline void LightSixteen(const uint8_t* row, int32_t x, __m128i rowU, __m128i v_row, const uint8_t* light,
-                  const Finish& finish, uint8_t* out) {
+[[gnu::always_inline]] inline void LightSixteen(const uint8_t* row, int32_t x, __m128i rowU,
+                                                __m128i v_row, const FlatRow& flat,
+                                                const uint8_t* light, const Finish& finish,
+                                                uint8_t* out) {
   auto load = [](const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
   const __m128i left = load(row + x - 1), right = load(row + x + 1);
   const __m128i up = load(row + x - kCanvasWidth), down = load(row + x + kCanvasWidth);
+  __m128i sxLo, sxHi, syLo, syHi, insideLo, insideHi;
+  if constexpr (Light::kSlopeShift == 1) {
+    static_assert(Light::kPosShift == 2 && Light::kOutside == 0 && Light::kSlopeBias == 128);
+    const __m128i slopeX = HalvedSlopeBytes(left, right), slopeY = HalvedSlopeBytes(up, down);
+    __m128i texels;
+    if (FlatDirectTexels(slopeX, slopeY, x, flat, light, texels)) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), finish.Wide(x, Light::LitBytes(texels)));
+      return;
+    }
+    const __m128i zero = _mm_setzero_si128();
+    sxLo = _mm_unpacklo_epi8(slopeX, zero);
+    sxHi = _mm_unpackhi_epi8(slopeX, zero);
+    syLo = _mm_unpacklo_epi8(slopeY, zero);
+    syHi = _mm_unpackhi_epi8(slopeY, zero);
+  } else {
+    static_assert(Light::kSlopeShift == 0 && Light::kSlopeBias == 0);
+    FullSlopeHalves(left, right, sxLo, sxHi);
+    FullSlopeHalves(up, down, syLo, syHi);
+  }
   const __m128i column = _mm_add_epi16(_mm_set1_epi16(static_cast<int16_t>(x)),
                                        _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7));
-  __m128i sxLo, sxHi, syLo, syHi, insideLo, insideHi;
-  SlopeHalves<Light>(left, right, sxLo, sxHi);
-  SlopeHalves<Light>(up, down, syLo, syHi);
   const __m128i lo = LightIndex<Light>(sxLo, syLo, _mm_srai_epi16(column, Light::kPosShift), rowU,
                                        v_row, insideLo);
   const __m128i hi = LightIndex<Light>(
@@ -169,12 +215,13 @@ void BumpMap(int32_t offsetA, int32_t offsetB, const uint8_t* height, uint8_t* t
     if (wide) {
       const __m128i rowUWide = _mm_set1_epi16(static_cast<int16_t>(rowU - Light::kSlopeBias));
       const __m128i v_rowWide = _mm_set1_epi16(static_cast<int16_t>(v_row - Light::kSlopeBias));
+      const FlatRow flat{rowU, v_row * 256 + rowU, v_row >= 0 && v_row <= 255};
       for (; x + 15 <= kLast; x += 16) {
-        LightSixteen<Light>(row, x, rowUWide, v_rowWide, light, finish, out);
+        LightSixteen<Light>(row, x, rowUWide, v_rowWide, flat, light, finish, out);
       }
       // The last columns as one more step ending on column 638; the overlap is recomputed
       // to the same values.
-      LightSixteen<Light>(row, kLast - 15, rowUWide, v_rowWide, light, finish, out);
+      LightSixteen<Light>(row, kLast - 15, rowUWide, v_rowWide, flat, light, finish, out);
       continue;
     }
 #endif

@@ -132,16 +132,26 @@ TEST(SceneBumpMap, EqualsThePlainDefinitionOnRandomFields) {
   std::mt19937 rng(11);
   for (uint8_t& t : Assets.maps[1]) t = static_cast<uint8_t>(rng());
   const std::pair<int32_t, int32_t> offsets[] = {{0, 0},     {128, -300}, {-128, 464}, {37, -91},
-                                                 {-500, 20}, {20000, 5},  {3, -70000}};
-  Field field;
-  for (uint8_t& h : field.height) h = static_cast<uint8_t>(rng() % 3 == 0 ? rng() : rng() % 4);
-  for (auto [a, b] : offsets) {
-    for (bool inverse : {true, false}) {
-      SCOPED_TRACE(testing::Message() << a << "," << b << (inverse ? " inverse" : " direct"));
-      std::vector<uint8_t> fast(kCanvasBytes, 77), plain(kCanvasBytes, 77);
-      (inverse ? BumpMapInverse : BumpMapDirect)(a, b, field.height.data(), fast.data());
-      PlainBumpMap(inverse, a, b, field.height.data(), plain.data());
-      ASSERT_EQ(fast, plain);
+                                                 {-500, 20}, {20000, 5},  {3, -70000},
+                                                 {-60, 0},   {100, -150}};
+  // Rough ground, and wide patches of 0 and 1 (halved slopes 0 and -1) with a spike here
+  // and there, where the direct map's flat steps run and stop.
+  Field rough, patches;
+  for (uint8_t& h : rough.height) h = static_cast<uint8_t>(rng() % 3 == 0 ? rng() : rng() % 4);
+  for (int i = 0; i < kCanvasBytes; ++i) {
+    const int x = i % kCanvasWidth, y = i / kCanvasWidth;
+    patches.height[i] = static_cast<uint8_t>(rng() % 97 == 0 ? rng() : (x / 37 + y / 23) % 2);
+  }
+  for (const Field* field : {&rough, &patches}) {
+    for (auto [a, b] : offsets) {
+      for (bool inverse : {true, false}) {
+        SCOPED_TRACE(testing::Message() << a << "," << b << (inverse ? " inverse" : " direct")
+                                        << (field == &rough ? " rough" : " patches"));
+        std::vector<uint8_t> fast(kCanvasBytes, 77), plain(kCanvasBytes, 77);
+        (inverse ? BumpMapInverse : BumpMapDirect)(a, b, field->height.data(), fast.data());
+        PlainBumpMap(inverse, a, b, field->height.data(), plain.data());
+        ASSERT_EQ(fast, plain);
+      }
     }
   }
 }
