@@ -85,31 +85,36 @@ SCALAR_LOOP void ExpandBand16(const uint8_t* __restrict in, const uint32_t* tabl
   }
 }
 
-// Each colour's 24-bit word already shifted to every place it takes in a four-pixel step,
-// so that a step is five look-ups, three ors and two stores.
+// An eight-pixel step writes 24 bytes as three 64-bit words: pixels 0, 1 and the low two
+// bytes of 2; the high byte of 2, 3, 4 and the low byte of 5; the rest of 5, 6 and 7. Each
+// colour's 24-bit word is kept shifted to each of those ten places, so that a step is one
+// read of the Canvas, ten look-ups, seven ors and three stores.
 struct RgbPlaces {
-  uint64_t first[256], second[256], third[256];  // pixel 0, 1 (<< 24), 2's low bytes (<< 48)
-  uint32_t thirdHigh[256], fourth[256];          // pixel 2's high byte (>> 16), 3 (<< 8)
+  static constexpr int kShift[10] = {0, 24, 48, -16, 8, 32, 56, -8, 16, 40};  // < 0: right
+  uint64_t at[10][256];
 };
 
 void BuildRgbPlaces(RgbPlaces& places) {
   for (int k = 0; k < 256; ++k) {
     const uint64_t rgb = RgbBytes(PaletteTable[k]);
-    places.first[k] = rgb;
-    places.second[k] = rgb << 24;
-    places.third[k] = rgb << 48;
-    places.thirdHigh[k] = static_cast<uint32_t>(rgb >> 16);
-    places.fourth[k] = static_cast<uint32_t>(rgb << 8);
+    for (int p = 0; p < 10; ++p) {
+      const int shift = RgbPlaces::kShift[p];
+      places.at[p][k] = shift >= 0 ? rgb << shift : rgb >> -shift;
+    }
   }
 }
 
+static_assert(kBandPixels % 8 == 0);
+
 SCALAR_LOOP void ExpandBand24(const uint8_t* __restrict in, const RgbPlaces& places,
                               uint8_t* __restrict out) {
-  for (int n = kBandPixels / 4; n > 0; --n, in += 4, out += 12) {
-    const uint32_t four = Indices(in);
-    const uint32_t p0 = four & 0xFF, p1 = (four >> 8) & 0xFF, p2 = (four >> 16) & 0xFF, p3 = four >> 24;
-    Store64(out, places.first[p0] | places.second[p1] | places.third[p2]);
-    Store32(out + 8, places.thirdHigh[p2] | places.fourth[p3]);
+  const auto& at = places.at;
+  for (int n = kBandPixels / 8; n > 0; --n, in += 8, out += 24) {
+    const uint32_t a = Indices(in), b = Indices(in + 4);  // two words: cheaper byte extracts
+    const uint32_t p2 = (a >> 16) & 0xFF, p5 = (b >> 8) & 0xFF;
+    Store64(out, at[0][a & 0xFF] | at[1][(a >> 8) & 0xFF] | at[2][p2]);
+    Store64(out + 8, at[3][p2] | at[4][a >> 24] | at[5][b & 0xFF] | at[6][p5]);
+    Store64(out + 16, at[7][p5] | at[8][(b >> 16) & 0xFF] | at[9][b >> 24]);
   }
 }
 
