@@ -89,23 +89,26 @@ void FullSlopeHalves(__m128i a, __m128i b, __m128i& lo, __m128i& hi) {
   hi = _mm_sub_epi16(_mm_unpackhi_epi8(a, zero), _mm_unpackhi_epi8(b, zero));
 }
 
-// A row's texels on flat ground: column x reads base + (x >> 2) with base = v * 256 + rowU,
-// when v lies in the table (`inside`).
+// A row's texels on flat ground: column x reads base + (x >> 2) with base = v * 256 + rowU.
+// The steps at x = firstX .. firstX + span (x % 4 == 1) have u = (x >> 2) + rowU and u + 4
+// both in 0..255; none when v leaves the table.
 struct FlatRow {
-  int32_t rowU;
   int32_t base;
-  bool inside;
+  int32_t firstX;
+  uint32_t span;
+  FlatRow(int32_t rowU, int32_t v) : base(v * 256 + rowU), firstX(-4 * rowU), span(4 * 251 + 3) {
+    if (v < 0 || v > 255) firstX = kLast + 1, span = 0;  // x - firstX < 0 for every step
+  }
+  bool Covers(int32_t x) const { return static_cast<uint32_t>(x - firstX) <= span; }
 };
 
-// Direct's sixteen texels at columns x .. x + 15, x % 4 == 1, where every halved slope is 0:
-// u = (x >> 2) + rowU, so the texels t0 .. t4 from t0 = light[base + (x >> 2)] fall on
-// 3, 4, 4, 4 and 1 columns. False (nothing done) when a slope is not 0 or a u leaves 0..255.
+// Direct's sixteen texels at columns x .. x + 15, x % 4 == 1 and flat.Covers(x), where every
+// halved slope is 0: u = (x >> 2) + rowU, so the texels t0 .. t4 from t0 = light[base +
+// (x >> 2)] fall on 3, 4, 4, 4 and 1 columns. False (nothing done) when a slope is not 0.
 // slopeX and slopeY as HalvedSlopeBytes gives them.
 [[gnu::always_inline]] inline bool FlatDirectTexels(__m128i slopeX, __m128i slopeY, int32_t x,
                                                     const FlatRow& flat, const uint8_t* light,
                                                     __m128i& texels) {
-  const int32_t first = (x >> 2) + flat.rowU;
-  if (!flat.inside || (x & 3) != 1 || first < 0 || first + 4 > 255) return false;
   const __m128i level = _mm_set1_epi8(static_cast<char>(128));
   const __m128i same = _mm_and_si128(_mm_cmpeq_epi8(slopeX, level), _mm_cmpeq_epi8(slopeY, level));
   if (_mm_movemask_epi8(same) != 0xFFFF) return false;
@@ -123,7 +126,7 @@ struct FlatRow {
 // kSlopeBias. Inlined so that the loop keeps its constants in registers.
 template <class Light, class Finish>
 [[gnu::always_inline]] inline void LightSixteen(const uint8_t* row, int32_t x, __m128i rowU,
-                                                __m128i v_row, const FlatRow& flat,
+                                                __m128i v_row, bool tryFlat, const FlatRow& flat,
                                                 const uint8_t* light, const Finish& finish,
                                                 uint8_t* out) {
   auto load = [](const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
@@ -134,7 +137,7 @@ template <class Light, class Finish>
     static_assert(Light::kPosShift == 2 && Light::kOutside == 0 && Light::kSlopeBias == 128);
     const __m128i slopeX = HalvedSlopeBytes(left, right), slopeY = HalvedSlopeBytes(up, down);
     __m128i texels;
-    if (FlatDirectTexels(slopeX, slopeY, x, flat, light, texels)) {
+    if (tryFlat && FlatDirectTexels(slopeX, slopeY, x, flat, light, texels)) {
       _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), finish.Wide(x, Light::LitBytes(texels)));
       return;
     }
@@ -215,13 +218,14 @@ void BumpMap(int32_t offsetA, int32_t offsetB, const uint8_t* height, uint8_t* t
     if (wide) {
       const __m128i rowUWide = _mm_set1_epi16(static_cast<int16_t>(rowU - Light::kSlopeBias));
       const __m128i v_rowWide = _mm_set1_epi16(static_cast<int16_t>(v_row - Light::kSlopeBias));
-      const FlatRow flat{rowU, v_row * 256 + rowU, v_row >= 0 && v_row <= 255};
+      const FlatRow flat(rowU, v_row);
+      static_assert(kFirst % 4 == 1);  // every step below starts at x % 4 == 1
       for (; x + 15 <= kLast; x += 16) {
-        LightSixteen<Light>(row, x, rowUWide, v_rowWide, flat, light, finish, out);
+        LightSixteen<Light>(row, x, rowUWide, v_rowWide, flat.Covers(x), flat, light, finish, out);
       }
       // The last columns as one more step ending on column 638; the overlap is recomputed
       // to the same values.
-      LightSixteen<Light>(row, kLast - 15, rowUWide, v_rowWide, flat, light, finish, out);
+      LightSixteen<Light>(row, kLast - 15, rowUWide, v_rowWide, false, flat, light, finish, out);
       continue;
     }
 #endif

@@ -133,7 +133,7 @@ TEST(SceneBumpMap, EqualsThePlainDefinitionOnRandomFields) {
   for (uint8_t& t : Assets.maps[1]) t = static_cast<uint8_t>(rng());
   const std::pair<int32_t, int32_t> offsets[] = {{0, 0},     {128, -300}, {-128, 464}, {37, -91},
                                                  {-500, 20}, {20000, 5},  {3, -70000},
-                                                 {-60, 0},   {100, -150}};
+                                                 {-60, 0},   {100, -150}, {101, -20}};
   // Rough ground, and wide patches of 0 and 1 (halved slopes 0 and -1) with a spike here
   // and there, where the direct map's flat steps run and stop.
   Field rough, patches;
