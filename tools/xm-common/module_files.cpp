@@ -8,6 +8,7 @@
 
 #include "data/embedded_data.h"
 #include "app/module_image.h"
+#include "tools/xm-common/mod_file.h"
 #include "tools/xm-common/mxm_image.h"
 #include "tools/xm-common/xm_file.h"
 
@@ -80,7 +81,18 @@ std::string loadModuleFile(const char* path, ModuleImage& out) {
         e = finishImage(out);
         return e.empty() ? e : where + e;
     }
-    return where + "neither an MXM nor an XM module";
+    if (looksLikeMod(file.data(), file.size())) {
+        Song song;
+        std::string warning;
+        e = readMod(file.data(), file.size(), song, warning);
+        if (e.empty()) e = writeMxm(song, out.bytes);
+        if (!e.empty()) return where + e;
+        if (!warning.empty()) out.warnings.push_back(where + warning);
+        out.size = out.bytes.size();
+        e = finishImage(out);
+        return e.empty() ? e : where + e;
+    }
+    return where + "neither an MXM, an XM nor a MOD module";
 }
 
 AtomicFile::~AtomicFile() { discard(); }
