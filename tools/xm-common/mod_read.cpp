@@ -78,7 +78,7 @@ bool soundtrackerLayout(const uint8_t* b, size_t size, Layout& out) {
     if (size < header || !printable(b, kTitleBytes)) return false;
     for (uint32_t i = 0; i < 15; ++i) {
         const uint8_t* s = b + kTitleBytes + i * kSampleHeaderBytes;
-        if (!printable(s, 22) || s[24] > 64 || s[25] != 0 && (s[25] & 0xF0)) return false;
+        if (!printable(s, 22) || s[24] > 15 || s[25] > 64) return false;
         if (big16(s + 22) > 0x8000) return false;
     }
     const uint8_t* song = b + kTitleBytes + 15 * kSampleHeaderBytes;
@@ -374,6 +374,7 @@ std::string readMod(const uint8_t* bytes, size_t size, Song& song, std::string& 
         at += r.storedBytes[i];
         ins.samples.push_back(std::move(s));
     }
+    if (missingBytes && missingBytes == samplesTotal) return "file ends before its sample data: nothing would sound";
     if (missingBytes) {
         warning = formatLine("file ends inside the data of sample %u: %llu bytes of sample data missing, played as silence",
                              firstCut, static_cast<unsigned long long>(missingBytes));
