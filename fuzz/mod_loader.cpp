@@ -2,31 +2,14 @@
 // an MXM image that reads back and to an XM file, and must play a few ticks without faults.
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 
-#include "player/player.h"
+#include "fuzz/accepted_song.h"
 #include "tools/xm-common/mod_file.h"
-#include "tools/xm-common/mxm_image.h"
-#include "tools/xm-common/xm_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!looksLikeMod(data, size)) return 0;
     Song song;
     std::string warning;
-    if (!readMod(data, size, song, warning).empty()) return 0;
-    std::vector<uint8_t> image;
-    if (!writeMxm(song, image).empty()) return 0;
-    Song back;
-    if (!readMxm(image.data(), image.size(), back).empty()) __builtin_trap();  // the writer made what the reader refuses
-    std::vector<uint8_t> xm;
-    std::vector<std::string> lossy;
-    writeXm(back, xm, lossy);
-    static std::unique_ptr<PlayerState> player = std::make_unique<PlayerState>();
-    image.resize(image.size() + 16, 0);
-    loadModule(*player, image.data(), image.size());
-    startSong(*player, 0);
-    static int32_t mix[2 * 4096];
-    renderFrames(*player, mix, 4096);
-    stopSong(*player);
+    if (readMod(data, size, song, warning).empty()) playAcceptedSong(song);
     return 0;
 }
