@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <memory>
 
 #include "player/mxm_format.h"
+#include "player/pitch.h"
 #include "player/player.h"
 #include "player/sequencer.h"
 #include "tests/xm/mod_builder.h"
@@ -16,7 +18,10 @@
 
 namespace {
 
-constexpr int32_t kC1 = 856 * 16, kB3 = 113 * 16;  // ProTracker's slide limits, in song periods
+// ProTracker's slide limits and its C-2 in song periods (16 Amiga periods, tuned).
+const int32_t kC1 = static_cast<int32_t>(std::lround(856 * 16 * std::exp2(-kModTuning / 3072.0)));
+const int32_t kB3 = static_cast<int32_t>(std::lround(113 * 16 * std::exp2(-kModTuning / 3072.0)));
+const int32_t kC2 = static_cast<int32_t>(expPitch(kModTuning));
 
 Song readOk(const std::vector<uint8_t>& file) {
     Song song;
@@ -106,16 +111,16 @@ TEST(ModReader, SampleHeadersPlayAsProTrackerPlaysThem) {
         uint8_t finetune, volume;
         uint8_t type;
         uint32_t songLoopStart, end;
-        int16_t pitchOffset;
+        int32_t pitchOffset;
         uint8_t songVolume;
     };
     const Case cases[] = {
-        {"one-shot", 100, 0, 2, 0, 64, 0, 0, 100, 0, 64},
-        {"loop after a one-shot part, nothing after it plays", 100, 20, 60, 7, 30, kSampleLoop, 20, 80, 224, 30},
-        {"loop of one word is none", 100, 40, 2, 8, 64, 0, 0, 100, -256, 64},
-        {"loop of no length is none", 100, 40, 0, 15, 64, 0, 0, 100, -32, 64},
-        {"loop past the end stops there", 100, 80, 40, 1, 64, kSampleLoop, 80, 100, 32, 64},
-        {"loop starting past the end is none", 100, 120, 20, 0, 90, 0, 0, 100, 0, 64},
+        {"one-shot", 100, 0, 2, 0, 64, 0, 0, 100, kModTuning, 64},
+        {"loop after a one-shot part, nothing after it plays", 100, 20, 60, 7, 30, kSampleLoop, 20, 80, 224 + kModTuning, 30},
+        {"loop of one word is none", 100, 40, 2, 8, 64, 0, 0, 100, -256 + kModTuning, 64},
+        {"loop of no length is none", 100, 40, 0, 15, 64, 0, 0, 100, -32 + kModTuning, 64},
+        {"loop past the end stops there", 100, 80, 40, 1, 64, kSampleLoop, 80, 100, 32 + kModTuning, 64},
+        {"loop starting past the end is none", 100, 120, 20, 0, 90, 0, 0, 100, kModTuning, 64},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -261,7 +266,8 @@ TEST(ModPlayback, SlidesMemoriesAndLimitsAreProTrackers) {
     m.set(0, 8, 0, {0, 0, 0xE, 0x22});   // fine slide down by 2
     Ticks t(readOk(modFile(m)));
     const int32_t c2 = t.tick().period;
-    EXPECT_EQ(428 * 16, c2);
+    EXPECT_EQ(kC2, c2);
+    EXPECT_NEAR(428 * 16 * 1.0034, c2, 2);  // the exponential table, 0.3 cents off
     for (int i = 1; i < 6; ++i) EXPECT_EQ(c2 - i * 4 * 16, t.tick().period);
     for (int i = 0; i < 6; ++i) EXPECT_EQ(c2 - 20 * 16, t.tick().period) << "no memory: row 1 holds";
     for (int i = 0; i < 12; ++i) t.tick();
@@ -276,7 +282,7 @@ TEST(ModPlayback, SlidesMemoriesAndLimitsAreProTrackers) {
     low.samples[0].finetune = 8;  // -8/8 semitone
     low.set(0, 0, 0, {856, 1, 0, 0});
     Ticks l(readOk(modFile(low)));
-    EXPECT_NEAR(907 * 16, l.tick().tickPeriod, 16);
+    EXPECT_NEAR(907 * 16 * 1.0034, l.tick().tickPeriod, 16);
 }
 
 TEST(ModPlayback, VibratoRunsAtProTrackersSpeed) {

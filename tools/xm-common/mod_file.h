@@ -7,8 +7,8 @@
 // 15-sample files), patterns of 64 rows of 4-byte cells, then the signed 8-bit samples.
 //
 // Pitch: a song period is 16 Amiga periods, so ProTracker's period slides (1xx, 2xx, 3xx,
-// E1x, E2x) move it by the file's own amounts; the 428 of ProTracker's C-2 is the player's
-// reference note 49. Slides stop at ProTracker's limits 113 and 856 (widened to the song's
+// E1x, E2x) move it by the file's own amounts; ProTracker's C-2 (period 428) is the
+// player's note 49. Slides stop at ProTracker's limits 113 and 856 (widened to the song's
 // own lowest and highest notes, whose pitch the player's clamp would otherwise bend).
 #pragma once
 
@@ -17,6 +17,13 @@
 #include <string>
 
 #include "tools/xm-common/song.h"
+
+// Every sample's pitch offset, in 1/256 semitone. On a PAL Amiga C-2 sounds at
+// 3,546,895 / 428 = 8,287 Hz; the player's note 49 at 8,358 Hz (14.8 cents above) before it
+// rounds its step down to an even 1/1024 of a sample value per frame, which costs 8.9 cents
+// there on average: 15/256 semitone lower puts the notes of the middle octave, on average,
+// at ProTracker's pitch.
+constexpr int32_t kModTuning = -15;
 
 // Channel pannings: LRRL, each side at 64 of 255 from the centre (half separation).
 constexpr uint8_t kModPanLeft = 64;

@@ -17,7 +17,7 @@ constexpr uint32_t kRows = 64;
 constexpr uint32_t kCellBytes = 4;
 constexpr uint32_t kOrderSlots = 128;
 constexpr size_t kTagAt = 1080;
-// ProTracker's period limits (B-3 and C-1) and the period of its C-2, the reference note.
+// ProTracker's period limits (B-3 and C-1).
 constexpr int32_t kAmigaHighestNote = 113;
 constexpr int32_t kAmigaLowestNote = 856;
 constexpr int32_t kSongPeriodsPerAmiga = 16;
@@ -116,6 +116,11 @@ int32_t songPeriod(uint32_t note, int32_t pitchOffset) {
     return static_cast<int32_t>(expPitch(-linear));
 }
 
+// An Amiga period as a song period: 16 of them, tuned as the samples are.
+int32_t songPeriodOfAmiga(int32_t amigaPeriod) {
+    return static_cast<int32_t>(std::lround(amigaPeriod * kSongPeriodsPerAmiga * std::exp2(-kModTuning / 3072.0)));
+}
+
 // The note 1..96 nearest (in pitch) to an Amiga period, or 0 for period 0. The periods of
 // a 12-bit field, looked up once.
 uint8_t noteOfPeriod(uint32_t amigaPeriod) {
@@ -148,7 +153,7 @@ void readSampleHeader(const uint8_t* h, bool soundtracker, SongSample& s, uint32
     const int32_t fine = (h[24] & 8) ? (h[24] & 15) - 16 : (h[24] & 15);
     s = SongSample{};
     s.volume = std::min<uint8_t>(h[25], 64);
-    s.pitchOffset = static_cast<int16_t>(fine * 32);  // finetune steps are 1/8 semitone
+    s.pitchOffset = static_cast<int16_t>(fine * 32 + kModTuning);  // finetune steps are 1/8 semitone
     uint32_t loopStart = uint32_t{big16(h + 26)} * 2;
     const uint32_t loopLength = uint32_t{big16(h + 28)} * 2;
     if (soundtracker && loopStart + loopLength > storedBytes && loopStart / 2 + loopLength <= storedBytes)
@@ -258,7 +263,7 @@ std::string readPatterns(Reader& r, uint32_t storedPatterns, size_t& at) {
     const uint32_t songPatterns = r.layout.pairedPatterns ? (storedPatterns + 1) / 2 : storedPatterns;
     Song& song = r.song;
     song.patterns.resize(songPatterns);
-    int32_t lowest = kAmigaHighestNote * kSongPeriodsPerAmiga, highest = kAmigaLowestNote * kSongPeriodsPerAmiga;
+    int32_t lowest = songPeriodOfAmiga(kAmigaHighestNote), highest = songPeriodOfAmiga(kAmigaLowestNote);
     uint32_t missing = 0;
     for (uint32_t p = 0; p < songPatterns; ++p) {
         SongPattern& pat = song.patterns[p];
