@@ -21,9 +21,9 @@
 // Every sample's pitch offset, in 1/256 semitone. On a PAL Amiga C-2 sounds at
 // 3,546,895 / 428 = 8,287 Hz; the player's note 49 at 8,358 Hz (14.8 cents above) before it
 // rounds its step down to an even 1/1024 of a sample value per frame, which costs 8.9 cents
-// there on average: 15/256 semitone lower puts the notes of the middle octave, on average,
-// at ProTracker's pitch.
-constexpr int32_t kModTuning = -15;
+// there on average: 1/16 semitone lower puts the notes of the middle octave, on average, at
+// ProTracker's pitch (and is a whole 1/128 semitone, which XM's fine tune holds).
+constexpr int32_t kModTuning = -16;
 
 // Channel pannings: LRRL, each side at 64 of 255 from the centre (half separation).
 constexpr uint8_t kModPanLeft = 64;
