@@ -13,21 +13,6 @@
 
 namespace {
 
-std::string writeScratch(const std::string& name, const std::vector<uint8_t>& bytes) {
-    const std::string path = scratchDir() + "/" + name;
-    EXPECT_EQ("", writeWholeFile(path, bytes));
-    return path;
-}
-
-int runTool(const std::string& args, std::string& stderrText) {
-    const std::string err = scratchDir() + "/stderr.txt";
-    const int code = run(args + " >/dev/null 2>'" + err + "'");
-    std::vector<uint8_t> text;
-    readWholeFile(err.c_str(), 1 << 20, text);
-    stderrText.assign(text.begin(), text.end());
-    return code;
-}
-
 Song songOf(const std::vector<uint8_t>& mod) {
     Song song;
     std::string warning;

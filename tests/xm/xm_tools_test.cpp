@@ -18,24 +18,8 @@ std::vector<uint8_t> xmOf(const Song& song) {
     return xm;
 }
 
-std::string writeScratch(const std::string& name, const std::vector<uint8_t>& bytes) {
-    const std::string path = scratchDir() + "/" + name;
-    EXPECT_EQ("", writeWholeFile(path, bytes));
-    return path;
-}
-
 void put16(std::vector<uint8_t>& b, size_t at, uint32_t v) { b[at] = static_cast<uint8_t>(v); b[at + 1] = static_cast<uint8_t>(v >> 8); }
 void put32(std::vector<uint8_t>& b, size_t at, uint32_t v) { put16(b, at, v & 0xFFFF); put16(b, at + 2, v >> 16); }
-
-// Runs a tool with stderr captured; returns the exit code.
-int runTool(const std::string& args, std::string& stderrText) {
-    const std::string err = scratchDir() + "/stderr.txt";
-    const int code = run(args + " >/dev/null 2>'" + err + "'");
-    std::vector<uint8_t> text;
-    readWholeFile(err.c_str(), 1 << 20, text);
-    stderrText.assign(text.begin(), text.end());
-    return code;
-}
 
 }  // namespace
 
