@@ -1,7 +1,12 @@
-// Mixing speed of renderFrames over a 20-channel module busy on every channel.
+// Mixing speed of renderFrames over a 20-channel module busy on every channel, and over a
+// real 4-channel MOD song (tecnoballz-data's, converted as demo-play converts it).
 #include "player/player.h"
 
 #include <benchmark/benchmark.h>
+
+#include <memory>
+
+#include "tools/xm-common/module_files.h"
 // The test module builder, compiled into this program as well.
 #include "tests/player/module_builder.cpp"
 
@@ -52,5 +57,38 @@ void BM_RenderTwentyChannels(benchmark::State& state) {
       benchmark::Counter(static_cast<double>(frames) / kOutputRate, benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_RenderTwentyChannels)->Unit(benchmark::kMillisecond);
+
+// A whole minute of the song from its start per iteration, so that every pattern's mix of
+// notes, slides and loops is in the figure, not only the first second.
+void BM_RenderPackagedMod(benchmark::State& state) {
+  const char* path = "/usr/share/games/tecnoballz/musics/fridge-in-space_from_reg-zbb.mod";
+  ModuleImage module;
+  const std::string e = loadModuleFile(path, module);
+  if (!e.empty()) {
+    state.SkipWithError((e + " (tecnoballz-data is optional test data: scripts/install-deps)").c_str());
+    return;
+  }
+  auto p = std::make_unique<PlayerState>();
+  std::vector<uint8_t> image = module.bytes;
+  std::vector<int32_t> out(2 * 4096);
+  const uint32_t minute = 60 * kOutputRate;
+  uint64_t frames = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    image = module.bytes;
+    loadModule(*p, image.data(), image.size());
+    startSong(*p, 0);
+    state.ResumeTiming();
+    for (uint32_t done = 0; done < minute; done += 4096) {
+      renderFrames(*p, out.data(), 4096);
+      benchmark::DoNotOptimize(out.data());
+    }
+    frames += minute;
+  }
+  state.counters["channels"] = module.song.channels;
+  state.counters["x_realtime"] =
+      benchmark::Counter(static_cast<double>(frames) / kOutputRate, benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_RenderPackagedMod)->Unit(benchmark::kMillisecond);
 
 }  // namespace
