@@ -210,6 +210,7 @@ TEST(ModReader, EffectsFollowProTrackerRules) {
         {0xE, 0x01, false, 0, 0},    // filter
         {0xE, 0x10, false, 0, 0},    {0xE, 0x13, true, 0x25, 3},       // fine slides: no memory
         {0xE, 0x20, false, 0, 0},    {0xE, 0x2F, true, 0x26, 15},
+        {0xE, 0x57, false, 0, 0},    // finetune: the reader tunes the note's instrument
         {0xE, 0x31, true, 0x27, 1},  {0xE, 0x42, true, 0x28, 2},       // glissando, vibrato waveform
         {0xE, 0x60, true, 0x2A, 0},  {0xE, 0x63, true, 0x2A, 3},       // pattern loop
         {0xE, 0x71, true, 0x2B, 1},  {0xE, 0x8C, true, 0x2C, 12},      // tremolo waveform, panning
@@ -250,6 +251,28 @@ TEST(ModReader, InstrumentNumbersSetTheirVolumeWhereverTheyAppear) {
     Ticks t(song);
     for (int i = 0; i < 6; ++i) EXPECT_EQ(64, t.tick().channelVolume);
     EXPECT_EQ(20, t.tick().channelVolume);
+}
+
+// E5x: the note on its row plays with that finetune, and so do the channel's notes without
+// an instrument number after it: a copy of the instrument, tuned so, carries both.
+TEST(ModReader, FinetuneCommandPlaysATunedCopyOfTheInstrument) {
+    ModSpec m = oneSampleSong();
+    m.set(0, 0, 0, {428, 1, 0xE, 0x57});
+    m.set(0, 1, 1, {428, 1, 0xE, 0x57});  // the same copy
+    m.set(0, 2, 2, {428, 2, 0xE, 0x5F});  // a copy of instrument 2
+    m.set(0, 3, 3, {428, 1, 0xE, 0x50});  // its own finetune: no copy
+    m.set(0, 4, 0, {0, 1, 0xE, 0x53});    // no note: nothing to tune
+    const Song song = readOk(modFile(m));
+    ASSERT_EQ(33u, song.instruments.size());
+    EXPECT_EQ(32, song.patterns[0].cells[0].instrument);
+    EXPECT_EQ(32, song.patterns[0].cells[5].instrument);
+    EXPECT_EQ(33, song.patterns[0].cells[10].instrument);
+    EXPECT_EQ(1, song.patterns[0].cells[15].instrument);
+    EXPECT_EQ(1, song.patterns[0].cells[16].instrument);
+    EXPECT_EQ(7 * 32 + kModTuning, song.instruments[31].samples[0].pitchOffset);
+    EXPECT_EQ(-32 + kModTuning, song.instruments[32].samples[0].pitchOffset);
+    EXPECT_EQ(song.instruments[0].samples[0].values, song.instruments[31].samples[0].values);
+    EXPECT_EQ(0, song.patterns[0].cells[0].effect);
 }
 
 TEST(ModPlayback, SlidesMemoriesAndLimitsAreProTrackers) {

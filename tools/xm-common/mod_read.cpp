@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <map>
+#include <tuple>
 #include <vector>
 
 #include "player/mxm_format.h"
@@ -144,16 +146,21 @@ uint8_t noteOfPeriod(uint32_t amigaPeriod) {
     return kNotes[amigaPeriod & 4095];
 }
 
+// A finetune nibble (0..7 up, 8..15 down, in 1/8 semitone) as a tuned pitch offset.
+int32_t pitchOffsetOfFinetune(uint8_t nibble) {
+    const int32_t fine = (nibble & 8) ? (nibble & 15) - 16 : (nibble & 15);
+    return fine * 32 + kModTuning;
+}
+
 // ProTracker's sample header: length, loop start and loop length in words; a loop of one
 // word or less is no loop; the part before the loop plays once, nothing after it plays.
 // Old Soundtrackers counted the loop start in bytes, which shows as a loop running past
 // the sample when read as words.
 void readSampleHeader(const uint8_t* h, bool soundtracker, SongSample& s, uint32_t& storedBytes) {
     storedBytes = uint32_t{big16(h + 22)} * 2;
-    const int32_t fine = (h[24] & 8) ? (h[24] & 15) - 16 : (h[24] & 15);
     s = SongSample{};
     s.volume = std::min<uint8_t>(h[25], 64);
-    s.pitchOffset = static_cast<int16_t>(fine * 32 + kModTuning);  // finetune steps are 1/8 semitone
+    s.pitchOffset = static_cast<int16_t>(pitchOffsetOfFinetune(h[24]));
     uint32_t loopStart = uint32_t{big16(h + 26)} * 2;
     const uint32_t loopLength = uint32_t{big16(h + 28)} * 2;
     if (soundtracker && loopStart + loopLength > storedBytes && loopStart / 2 + loopLength <= storedBytes)
@@ -197,7 +204,7 @@ bool modEffect(uint8_t e, uint8_t p, uint8_t& effect, uint8_t& parameter) {
     parameter = y;
     switch (x) {
         case 0x0:  // filter
-        case 0x5:  // finetune: handled with the note
+        case 0x5:  // finetune: the reader tunes the note's instrument
         case 0xF:  // invert loop
             return false;
         case 0x1:
@@ -227,12 +234,15 @@ struct Reader {
     Song& song;
     std::vector<SongSample> samples;  // by sample number - 1
     std::vector<uint32_t> storedBytes;
+    // Cells whose note plays with the finetune of an E5x: (pattern, cell, finetune nibble).
+    std::vector<std::tuple<uint32_t, size_t, uint8_t>> fineTuned;
 };
+
 
 // Pattern cells to song cells. The player applies an instrument's volume only when a note
 // starts on it; ProTracker also when the number comes alone, with a tone portamento, or
 // with a delayed note, so those cells carry the volume in the volume column.
-SongCell cellOf(const Reader& r, const uint8_t* c, int32_t& lowest, int32_t& highest) {
+SongCell cellOf(const Reader& r, const uint8_t* c, int32_t& lowest, int32_t& highest, bool& fineTuned) {
     SongCell cell;
     const uint32_t number = (c[0] & 0xF0) | (c[2] >> 4);
     const uint32_t period = (c[0] & 0x0F) << 8 | c[1];
@@ -245,14 +255,18 @@ SongCell cellOf(const Reader& r, const uint8_t* c, int32_t& lowest, int32_t& hig
     const bool delayed = e == 0xE && (p >> 4) == 0xD && (p & 15) != 0;
     if (cell.instrument && (cell.note == 0 || portamento || delayed))
         cell.volume = static_cast<uint8_t>(kSetVolume + r.samples[cell.instrument - 1].volume);
+    fineTuned = cell.note && cell.instrument && e == 0xE && (p >> 4) == 0x5;
     if (cell.note) {
         // Slides may go as far as the song's own notes reach, with any sample's finetune.
-        for (const SongSample& s : r.samples) {
-            if (s.end == 0) continue;
-            const int32_t period16 = songPeriod(cell.note, s.pitchOffset);
+        auto widen = [&](int32_t pitchOffset) {
+            const int32_t period16 = songPeriod(cell.note, pitchOffset);
             lowest = std::min(lowest, period16);
             highest = std::max(highest, period16);
+        };
+        for (const SongSample& s : r.samples) {
+            if (s.end != 0) widen(s.pitchOffset);
         }
+        if (fineTuned) widen(pitchOffsetOfFinetune(p & 15));
     }
     return cell;
 }
@@ -279,7 +293,10 @@ std::string readPatterns(Reader& r, uint32_t storedPatterns, size_t& at) {
             for (uint32_t row = 0; row < kRows; ++row) {
                 for (uint32_t ch = 0; ch < stride; ++ch) {
                     const uint8_t* c = r.bytes + start + (size_t{row} * stride + ch) * kCellBytes;
-                    pat.cells[size_t{row} * song.channels + part * 4 + ch] = cellOf(r, c, lowest, highest);
+                    const size_t at = size_t{row} * song.channels + part * 4 + ch;
+                    bool fineTuned = false;
+                    pat.cells[at] = cellOf(r, c, lowest, highest, fineTuned);
+                    if (fineTuned) r.fineTuned.emplace_back(p, at, c[3] & 15);
                 }
             }
         }
@@ -335,7 +352,7 @@ std::string readMod(const uint8_t* bytes, size_t size, Song& song, std::string& 
     const uint32_t restart = bytes[songAt + 1];
     song.restartOrder = layout.samples == 31 && restart < length ? restart : 0;
 
-    Reader r{bytes, size, layout, song, {}, {}};
+    Reader r{bytes, size, layout, song, {}, {}, {}};
     r.samples.resize(layout.samples);
     r.storedBytes.resize(layout.samples);
     for (uint32_t i = 0; i < layout.samples; ++i)
@@ -380,6 +397,24 @@ std::string readMod(const uint8_t* bytes, size_t size, Song& song, std::string& 
         ins.samples.push_back(std::move(s));
     }
     if (missingBytes && missingBytes == samplesTotal) return "file ends before its sample data: nothing would sound";
+    // E5x with a note and its instrument: the note plays a copy of the instrument tuned so
+    // (and so do the channel's notes without a number after it, as in ProTracker). Without
+    // a number (the channel's instrument is known only while playing) it is not kept.
+    std::map<std::pair<uint8_t, uint8_t>, uint8_t> copies;
+    for (const auto& [pattern, cellAt, nibble] : r.fineTuned) {
+        SongCell& cell = song.patterns[pattern].cells[cellAt];
+        const SongSample& original = song.instruments[cell.instrument - 1].samples[0];
+        if (pitchOffsetOfFinetune(nibble) == original.pitchOffset) continue;
+        const auto id = std::make_pair(cell.instrument, nibble);
+        auto it = copies.find(id);
+        if (it == copies.end() && song.instruments.size() < kSongMaxInstruments) {
+            SongInstrument copy = song.instruments[cell.instrument - 1];
+            copy.samples[0].pitchOffset = static_cast<int16_t>(pitchOffsetOfFinetune(nibble));
+            song.instruments.push_back(std::move(copy));
+            it = copies.emplace(id, static_cast<uint8_t>(song.instruments.size())).first;
+        }
+        if (it != copies.end()) cell.instrument = it->second;
+    }
     if (missingBytes) {
         warning = formatLine("file ends inside the data of sample %u: %llu bytes of sample data missing, played as silence",
                              firstCut, static_cast<unsigned long long>(missingBytes));
