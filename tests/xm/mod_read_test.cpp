@@ -139,17 +139,52 @@ TEST(ModReader, SampleHeadersPlayAsProTrackerPlaysThem) {
         ASSERT_EQ(c.end, s.values.size());
         EXPECT_EQ(static_cast<int16_t>(m.samples[0].data[c.end - 1]), s.values.back());
     }
-    // Soundtracker counted the loop start in bytes; read as words it would run past the end.
+    // Soundtracker counts the loop start in bytes and plays a looping sample's loop alone.
     ModSpec st;
     st.tag = "";
-    st.samples = {modSaw(100, 2 * 60, 40)};  // stored as 60 words: 60 bytes in
+    st.samples = {modSaw(100, 2 * 60, 40)};  // the builder stores 60: 60 bytes in
     st.set(0, 0, 0, {});
     const Song song = readOk(modFile(st));
     const SongSample& s = song.instruments[0].samples.at(0);
-    EXPECT_EQ(60u, s.loopStart);
-    EXPECT_EQ(100u, s.end);
+    EXPECT_EQ(kSampleLoop, s.type);
+    EXPECT_EQ(0u, s.loopStart);
+    EXPECT_EQ(40u, s.end);
+    ASSERT_EQ(40u, s.values.size());
+    EXPECT_EQ(static_cast<int16_t>(st.samples[0].data[60]), s.values[0]);
+    EXPECT_EQ(static_cast<int16_t>(st.samples[0].data[99]), s.values[39]);
     // Empty sample slots are instruments with one empty sample: a note on one silences.
     EXPECT_EQ(0u, song.instruments[3].samples.at(0).end);
+}
+
+// Soundtracker files: the tempo byte is a timer setting, and a file whose only effects are
+// 1xy and 2xy is Ultimate Soundtracker's, with its arpeggio and pitch bend.
+TEST(ModReader, SoundtrackerTempoAndEffects) {
+    const struct {
+        uint8_t byte, tempo;
+    } tempos[] = {{0x78, 125}, {0, 125}, {0x50, 91}, {0x20, 70}, {0xA0, 182}, {0xC8, 255}, {0xF0, 125}};
+    for (const auto& t : tempos) {
+        ModSpec m = oneSampleSong();
+        m.tag = "";
+        m.restart = t.byte;
+        EXPECT_EQ(t.tempo, readOk(modFile(m)).tempo) << int(t.byte);
+    }
+    const struct {
+        uint8_t effect, parameter;
+        SongCell ultimate, later;  // the cell alone, and beside a C20 elsewhere
+    } cases[] = {
+        {0x1, 0x37, {49, 1, 0, 0x00, 0x37}, {49, 1, 0, 0x01, 0x37}},
+        {0x2, 0x30, {49, 1, 0, 0x02, 0x03}, {49, 1, 0, 0x02, 0x30}},
+        {0x2, 0x03, {49, 1, 0, 0x01, 0x03}, {49, 1, 0, 0x02, 0x03}},
+        {0x2, 0x32, {49, 1, 0, 0x01, 0x02}, {49, 1, 0, 0x02, 0x32}},
+    };
+    for (const auto& c : cases) {
+        ModSpec m = oneSampleSong();
+        m.tag = "";
+        m.set(0, 0, 0, {428, 1, c.effect, c.parameter});
+        EXPECT_EQ(c.ultimate, readOk(modFile(m)).patterns[0].cells[0]) << int(c.parameter);
+        m.set(0, 9, 3, {0, 0, 0xC, 0x20});
+        EXPECT_EQ(c.later, readOk(modFile(m)).patterns[0].cells[0]) << int(c.parameter);
+    }
 }
 
 TEST(ModReader, CellsAndSongSettings) {

@@ -154,23 +154,53 @@ int32_t pitchOffsetOfFinetune(uint8_t nibble) {
 
 // ProTracker's sample header: length, loop start and loop length in words; a loop of one
 // word or less is no loop; the part before the loop plays once, nothing after it plays.
-// Old Soundtrackers counted the loop start in bytes, which shows as a loop running past
-// the sample when read as words.
-void readSampleHeader(const uint8_t* h, bool soundtracker, SongSample& s, uint32_t& storedBytes) {
+// Soundtracker (15 samples) counts the loop start in bytes and plays a looping sample's
+// loop alone: `firstByte` is where the played values start in the stored data.
+void readSampleHeader(const uint8_t* h, bool soundtracker, SongSample& s, uint32_t& storedBytes,
+                      uint32_t& firstByte) {
     storedBytes = uint32_t{big16(h + 22)} * 2;
     s = SongSample{};
     s.volume = std::min<uint8_t>(h[25], 64);
     s.pitchOffset = static_cast<int16_t>(pitchOffsetOfFinetune(h[24]));
-    uint32_t loopStart = uint32_t{big16(h + 26)} * 2;
+    const uint32_t loopStart = uint32_t{big16(h + 26)} * (soundtracker ? 1 : 2);
     const uint32_t loopLength = uint32_t{big16(h + 28)} * 2;
-    if (soundtracker && loopStart + loopLength > storedBytes && loopStart / 2 + loopLength <= storedBytes)
-        loopStart /= 2;
+    firstByte = 0;
     s.end = storedBytes;
-    if (loopLength > 2 && loopStart < storedBytes) {
-        s.type = kSampleLoop;
+    if (loopLength <= 2 || loopStart >= storedBytes) return;
+    s.type = kSampleLoop;
+    const uint32_t loopEnd = std::min(storedBytes, loopStart + loopLength);
+    if (soundtracker) {
+        firstByte = loopStart;
+        s.end = loopEnd - loopStart;
+    } else {
         s.loopStart = loopStart;
-        s.end = std::min(storedBytes, loopStart + loopLength);
+        s.end = loopEnd;
     }
+}
+
+// Soundtracker's tempo byte: a CIA timer of (240 - v) x 122 ticks of 709,379 Hz, that is
+// 14,536.8 / (240 - v) beats per minute; 0 and 120 (the usual value) leave tempo 125.
+uint8_t soundtrackerTempo(uint8_t v) {
+    if (v == 0 || v == 0x78 || v >= 240) return 125;
+    const long bpm = std::lround(709379.0 * 2.5 / ((240.0 - v) * 122.0));
+    return static_cast<uint8_t>(std::clamp<long>(bpm, 32, 255));
+}
+
+// Ultimate Soundtracker's two effects: 1xy arpeggio; 2xy pitch bend, y periods up per
+// later tick, or else x periods down.
+bool ultimateEffect(uint8_t e, uint8_t p, uint8_t& effect, uint8_t& parameter) {
+    if (p == 0) return false;
+    if (e == 0x1) {
+        effect = 0x00;
+        parameter = p;
+        return true;
+    }
+    if (e == 0x2) {
+        effect = (p & 15) ? 0x01 : 0x02;
+        parameter = (p & 15) ? (p & 15) : (p >> 4);
+        return true;
+    }
+    return false;
 }
 
 // ProTracker's effects as the player's. Where the player keeps a memory that ProTracker
@@ -233,7 +263,8 @@ struct Reader {
     Layout layout;
     Song& song;
     std::vector<SongSample> samples;  // by sample number - 1
-    std::vector<uint32_t> storedBytes;
+    std::vector<uint32_t> storedBytes, firstByte;
+    bool ultimate = false;            // Ultimate Soundtracker's effects
     // Cells whose note plays with the finetune of an E5x: (pattern, cell, finetune nibble).
     std::vector<std::tuple<uint32_t, size_t, uint8_t>> fineTuned;
 };
@@ -249,7 +280,8 @@ SongCell cellOf(const Reader& r, const uint8_t* c, int32_t& lowest, int32_t& hig
     const uint8_t e = c[2] & 15, p = c[3];
     cell.note = noteOfPeriod(period);
     cell.instrument = number <= r.samples.size() ? static_cast<uint8_t>(number) : 0;
-    if (!modEffect(e, p, cell.effect, cell.parameter)) cell.effect = cell.parameter = 0;
+    if (!(r.ultimate ? ultimateEffect(e, p, cell.effect, cell.parameter) : modEffect(e, p, cell.effect, cell.parameter)))
+        cell.effect = cell.parameter = 0;
 
     const bool portamento = e == 0x3 || e == 0x5;
     const bool delayed = e == 0xE && (p >> 4) == 0xD && (p & 15) != 0;
@@ -312,6 +344,20 @@ std::string readPatterns(Reader& r, uint32_t storedPatterns, size_t& at) {
     return {};
 }
 
+// True when every effect with a parameter in the stored patterns is 1xy or 2xy, and
+// there is one.
+bool usesOnlyUltimateEffects(const uint8_t* bytes, size_t size, size_t from, uint32_t patterns) {
+    bool any = false;
+    const size_t end = std::min(size, from + size_t{patterns} * kRows * 4 * kCellBytes);
+    for (size_t at = from; at + kCellBytes <= end; at += kCellBytes) {
+        const uint8_t e = bytes[at + 2] & 15, p = bytes[at + 3];
+        if (p == 0) continue;
+        if (e != 0x1 && e != 0x2) return false;
+        any = true;
+    }
+    return any;
+}
+
 }  // namespace
 
 bool looksLikeMod(const uint8_t* bytes, size_t size) {
@@ -352,12 +398,15 @@ std::string readMod(const uint8_t* bytes, size_t size, Song& song, std::string& 
     const uint32_t restart = bytes[songAt + 1];
     song.restartOrder = layout.samples == 31 && restart < length ? restart : 0;
 
-    Reader r{bytes, size, layout, song, {}, {}, {}};
+    Reader r{bytes, size, layout, song, {}, {}, {}, false, {}};
     r.samples.resize(layout.samples);
     r.storedBytes.resize(layout.samples);
+    r.firstByte.resize(layout.samples);
+    const bool soundtracker = layout.samples == 15;
     for (uint32_t i = 0; i < layout.samples; ++i)
-        readSampleHeader(bytes + kTitleBytes + i * kSampleHeaderBytes, layout.samples == 15, r.samples[i],
-                         r.storedBytes[i]);
+        readSampleHeader(bytes + kTitleBytes + i * kSampleHeaderBytes, soundtracker, r.samples[i], r.storedBytes[i],
+                         r.firstByte[i]);
+    if (soundtracker) song.tempo = soundtrackerTempo(bytes[songAt + 1]);
 
     // Patterns stored: up to the highest in all 128 order slots, as ProTracker saves them,
     // unless only the played orders' patterns make the file add up.
@@ -373,6 +422,9 @@ std::string readMod(const uint8_t* bytes, size_t size, Song& song, std::string& 
     if (fileNeeds(stored) > size && fileNeeds(played) <= size) stored = played;
     for (uint32_t i = 0; i < length; ++i) song.orders.push_back(static_cast<uint8_t>(orders[i] >> pairShift));
 
+    // A 15-sample file whose only effects are 1xy and 2xy is Ultimate Soundtracker's, where
+    // they are an arpeggio and a pitch bend; later Soundtrackers used ProTracker's meanings.
+    if (soundtracker) r.ultimate = usesOnlyUltimateEffects(bytes, size, layout.headerBytes, stored);
     size_t at = 0;
     std::string e = readPatterns(r, stored, at);
     if (!e.empty()) return e;
@@ -387,8 +439,8 @@ std::string readMod(const uint8_t* bytes, size_t size, Song& song, std::string& 
         SongSample& s = r.samples[i];
         const size_t have = at < size ? std::min<size_t>(size - at, r.storedBytes[i]) : 0;
         s.values.assign(s.end, 0);
-        const size_t kept = std::min<size_t>(have, s.end);
-        for (size_t k = 0; k < kept; ++k) s.values[k] = static_cast<int8_t>(bytes[at + k]);
+        const size_t kept = std::min<size_t>(have - std::min<size_t>(have, r.firstByte[i]), s.end);
+        for (size_t k = 0; k < kept; ++k) s.values[k] = static_cast<int8_t>(bytes[at + r.firstByte[i] + k]);
         if (have < r.storedBytes[i]) {
             if (missingBytes == 0) firstCut = i + 1;
             missingBytes += r.storedBytes[i] - have;
