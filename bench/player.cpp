@@ -1,9 +1,12 @@
-// Mixing speed of renderFrames over a 20-channel module busy on every channel, and over a
-// real 4-channel MOD song (tecnoballz-data's, converted as demo-play converts it).
+// Mixing speed of renderFrames over a 20-channel module busy on every channel, and over real
+// songs that Debian packages ship (a 4-channel MOD of tecnoballz-data, ri-li-data's XMs of
+// 26 and 32 channels), read as demo-play reads them; a song that is missing or does not
+// load is reported with the reason.
 #include "player/player.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "tools/xm-common/module_files.h"
@@ -60,12 +63,11 @@ BENCHMARK(BM_RenderTwentyChannels)->Unit(benchmark::kMillisecond);
 
 // A whole minute of the song from its start per iteration, so that every pattern's mix of
 // notes, slides and loops is in the figure, not only the first second.
-void BM_RenderPackagedMod(benchmark::State& state) {
-  const char* path = "/usr/share/games/tecnoballz/musics/fridge-in-space_from_reg-zbb.mod";
+void BM_RenderSongFile(benchmark::State& state, const char* path) {
   ModuleImage module;
   const std::string e = loadModuleFile(path, module);
   if (!e.empty()) {
-    state.SkipWithError((e + " (tecnoballz-data is optional test data: scripts/install-deps)").c_str());
+    state.SkipWithError((e + " (the packaged songs are optional test data: scripts/install-deps)").c_str());
     return;
   }
   auto p = std::make_unique<PlayerState>();
@@ -73,6 +75,7 @@ void BM_RenderPackagedMod(benchmark::State& state) {
   std::vector<int32_t> out(2 * 4096);
   const uint32_t minute = 60 * kOutputRate;
   uint64_t frames = 0;
+  int most = 0;
   for (auto _ : state) {
     state.PauseTiming();
     image = module.bytes;
@@ -82,13 +85,23 @@ void BM_RenderPackagedMod(benchmark::State& state) {
     for (uint32_t done = 0; done < minute; done += 4096) {
       renderFrames(*p, out.data(), 4096);
       benchmark::DoNotOptimize(out.data());
+      int active = 0;
+      for (const ChannelState& ch : p->channels) active += ch.active;
+      most = std::max(most, active);
     }
     frames += minute;
   }
   state.counters["channels"] = module.song.channels;
+  state.counters["most_voices"] = most;
   state.counters["x_realtime"] =
       benchmark::Counter(static_cast<double>(frames) / kOutputRate, benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_RenderPackagedMod)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_RenderSongFile, tecnoballz_fridge_mod_4ch,
+                  "/usr/share/games/tecnoballz/musics/fridge-in-space_from_reg-zbb.mod")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_RenderSongFile, rili_jeu1_xm_26ch, "/usr/share/games/ri-li/Ri-li/Sounds/jeu1.xm")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_RenderSongFile, rili_jeu2_xm_32ch, "/usr/share/games/ri-li/Ri-li/Sounds/jeu2.xm")
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -9,7 +9,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!looksLikeMod(data, size)) return 0;
     Song song;
-    std::string warning;
-    if (readMod(data, size, song, warning).empty()) playAcceptedSong(song);
+    std::vector<std::string> warnings;
+    if (readMod(data, size, song, warnings).empty()) playAcceptedSong(song);
     return 0;
 }

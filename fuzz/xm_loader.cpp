@@ -8,6 +8,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Song song;
-    if (readXm(data, size, song).empty()) playAcceptedSong(song);
+    std::vector<std::string> warnings;
+    if (readXm(data, size, song, warnings).empty()) playAcceptedSong(song);
     return 0;
 }

@@ -25,10 +25,10 @@ const int32_t kC2 = static_cast<int32_t>(expPitch(kModTuning));
 
 Song readOk(const std::vector<uint8_t>& file) {
     Song song;
-    std::string warning;
-    const std::string e = readMod(file.data(), file.size(), song, warning);
+    std::vector<std::string> warnings;
+    const std::string e = readMod(file.data(), file.size(), song, warnings);
     EXPECT_EQ("", e);
-    EXPECT_EQ("", warning);
+    EXPECT_TRUE(warnings.empty());
     return song;
 }
 
@@ -65,7 +65,8 @@ TEST(ModReader, TagsNameTheChannelCountAndTheLayout) {
     };
     const Case cases[] = {{"M.K.", 4, 4}, {"M!K!", 4, 4}, {"FLT4", 4, 4}, {"4CHN", 4, 4}, {"6CHN", 6, 6},
                           {"8CHN", 8, 8}, {"12CH", 12, 12}, {"16CN", 16, 16}, {"32CH", 32, 32}, {"OCTA", 8, 8},
-                          {"CD81", 8, 8}, {"TDZ3", 3, 3}, {"FLT8", 4, 8}, {"", 4, 4}};
+                          {"CD81", 8, 8}, {"CD61", 6, 6}, {"FA08", 8, 8}, {"NSMS", 4, 4}, {"TDZ3", 3, 3}, {"FLT8", 4, 8},
+                          {"", 4, 4}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.tag);
         ModSpec m = oneSampleSong();
@@ -406,17 +407,20 @@ TEST(ModReader, RefusesMalformedFilesAndKeepsWhatACutFileHolds) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Song song;
-        std::string warning;
-        const std::string e = readMod(c.file.data(), c.file.size(), song, warning);
-        EXPECT_NE(std::string::npos, (e + warning).find(c.error)) << e << warning;
+        std::vector<std::string> warnings;
+        const std::string e = readMod(c.file.data(), c.file.size(), song, warnings);
+        EXPECT_NE(std::string::npos, e.find(c.error)) << e;
+        EXPECT_TRUE(warnings.empty());
         EXPECT_EQ(std::string::npos, e.find('\n'));
     }
     // Cut inside sample 1: its first values are kept, the rest of both samples is silence.
     const std::vector<uint8_t> cut(whole.begin(), whole.begin() + samplesAt + 1000);
     Song song;
-    std::string warning;
-    ASSERT_EQ("", readMod(cut.data(), cut.size(), song, warning));
-    EXPECT_EQ("file ends inside the data of sample 1: 1560 bytes of sample data missing, played as silence", warning);
+    std::vector<std::string> warnings;
+    ASSERT_EQ("", readMod(cut.data(), cut.size(), song, warnings));
+    EXPECT_EQ(std::vector<std::string>{"file ends inside the data of sample 1: 1560 bytes of sample data missing, played "
+                                       "as silence"},
+              warnings);
     const SongSample& first = song.instruments[0].samples[0];
     ASSERT_EQ(2048u, first.values.size());
     EXPECT_EQ(static_cast<int8_t>(whole[samplesAt + 999]), first.values[999]);

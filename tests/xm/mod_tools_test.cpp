@@ -15,8 +15,8 @@ namespace {
 
 Song songOf(const std::vector<uint8_t>& mod) {
     Song song;
-    std::string warning;
-    EXPECT_EQ("", readMod(mod.data(), mod.size(), song, warning));
+    std::vector<std::string> warnings;
+    EXPECT_EQ("", readMod(mod.data(), mod.size(), song, warnings));
     return song;
 }
 
@@ -49,8 +49,8 @@ TEST(DemoPlayMod, MalformedFilesExitWithCodeTwoAndACutOneWarns) {
         const char* says;
     };
     const Case cases[] = {
-        {"empty file", 1, nullptr, -1, "neither"},
-        {"cut in the header", 1000, nullptr, -1, "neither"},
+        {"empty file", 1, nullptr, -1, "not a module this program reads"},
+        {"cut in the header", 1000, nullptr, -1, "not a module this program reads"},
         {"cut in the patterns", 1084 + 1500, nullptr, -1, "file ends inside the patterns"},
         {"cut before the samples", good.size() - samples, nullptr, -1, "file ends before its sample data"},
         {"33 channels", 0, "33CH", -1, "33 channels"},
@@ -78,8 +78,8 @@ TEST(DemoPlayMod, MalformedFilesExitWithCodeTwoAndACutOneWarns) {
     const std::string wav = scratchDir() + "/cut.wav";
     std::string err;
     EXPECT_EQ(0, runTool(binary("demo-play") + " '" + in + "' --wav '" + wav + "' --seconds 2", err));
-    EXPECT_EQ("demo-play: warning: " + in +
-                  ": file ends inside the data of sample 3: 1000 bytes of sample data missing, played as silence\n",
+    EXPECT_EQ("demo-play: warning: file ends inside the data of sample 3: 1000 bytes of sample data missing, played as "
+              "silence\n",
               err);
     EXPECT_TRUE(fileExists(wav));
 }
@@ -96,7 +96,7 @@ TEST(DemoXmMod, ConvertsAModThroughTheSongModel) {
     std::vector<uint8_t> xm;
     ASSERT_EQ("", readWholeFile(out.c_str(), 1 << 24, xm));
     Song back;
-    ASSERT_EQ("", readXm(xm.data(), xm.size(), back));
+    ASSERT_EQ("", readXmClean(xm, back));
     const Song song = songOf(mod);
     EXPECT_FALSE(back.linear);
     EXPECT_EQ(song.orders, back.orders);

@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "tools/xm-common/song.h"
 
@@ -34,9 +35,9 @@ constexpr uint8_t kModPanRight = 191;
 bool looksLikeMod(const uint8_t* bytes, size_t size);
 
 // Reads a MOD file into a song the player can hold (checkSong holds). A file that ends
-// inside its sample data still plays: what is there is kept, the rest is silence, and
-// `warning` says so. Empty on success, else one line naming what is malformed.
-std::string readMod(const uint8_t* bytes, size_t size, Song& song, std::string& warning);
+// inside its sample data still plays: what is there is kept, the rest is silence, and a
+// line in `warnings` says so. Empty on success, else one line naming what is malformed.
+std::string readMod(const uint8_t* bytes, size_t size, Song& song, std::vector<std::string>& warnings);
 
 // The song effect and parameter of a MOD effect, by ProTracker's rules; false
 // when the player has nothing to do for it (the entry stays without an effect).

@@ -39,10 +39,12 @@ bool digit(uint8_t c) { return c >= '0' && c <= '9'; }
 // The channel count a tag names, or 0 for no MOD tag.
 uint32_t tagChannels(const uint8_t* t, bool& paired) {
     paired = false;
-    static const char* const kFour[] = {"M.K.", "M!K!", "M&K!", "FLT4", "4CHN", "N.T."};
+    static const char* const kFour[] = {"M.K.", "M!K!", "M&K!", "FLT4", "4CHN", "N.T.", "FA04", "LARD", "NSMS"};
     for (const char* k : kFour) {
         if (std::memcmp(t, k, 4) == 0) return 4;
     }
+    if (std::memcmp(t, "CD61", 4) == 0 || std::memcmp(t, "FA06", 4) == 0) return 6;
+    if (std::memcmp(t, "FA08", 4) == 0) return 8;
     if (std::memcmp(t, "FLT8", 4) == 0) {
         paired = true;
         return 8;
@@ -369,8 +371,7 @@ bool songEffectOfMod(uint8_t modEffect_, uint8_t modParameter, uint8_t& effect, 
     return modEffect(modEffect_, modParameter, effect, parameter);
 }
 
-std::string readMod(const uint8_t* bytes, size_t size, Song& song, std::string& warning) {
-    warning.clear();
+std::string readMod(const uint8_t* bytes, size_t size, Song& song, std::vector<std::string>& warnings) {
     Layout layout;
     if (!layoutOf(bytes, size, layout)) {
         if (size < kTagAt + 4) return "not a MOD file (too short for its header and no 15-sample layout)";
@@ -468,8 +469,8 @@ std::string readMod(const uint8_t* bytes, size_t size, Song& song, std::string& 
         if (it != copies.end()) cell.instrument = it->second;
     }
     if (missingBytes) {
-        warning = formatLine("file ends inside the data of sample %u: %llu bytes of sample data missing, played as silence",
-                             firstCut, static_cast<unsigned long long>(missingBytes));
+        warnings.push_back(formatLine("file ends inside the data of sample %u: %llu bytes of sample data missing, played as silence",
+                             firstCut, static_cast<unsigned long long>(missingBytes)));
     }
     return checkSong(song);
 }

@@ -54,6 +54,70 @@ std::string readWholeFile(const char* path, size_t limit, std::vector<uint8_t>& 
     return {};
 }
 
+namespace {
+
+bool textAt(const uint8_t* bytes, size_t size, size_t at, const char* text) {
+    const size_t n = std::strlen(text);
+    return size >= at + n && std::memcmp(bytes + at, text, n) == 0;
+}
+bool textAt(const std::vector<uint8_t>& f, size_t at, const char* text) { return textAt(f.data(), f.size(), at, text); }
+
+bool isXm(const uint8_t* bytes, size_t size) { return textAt(bytes, size, 0, "Extended Module: "); }
+bool isS3mHeader(const uint8_t* bytes, size_t size) { return textAt(bytes, size, 44, "SCRM"); }
+
+// Readers of the formats that play. A format whose reader is not given is refused by name.
+struct PlayableFormat {
+    const char* name;
+    bool (*recognise)(const uint8_t* bytes, size_t size);
+    SongReader read;
+};
+constexpr PlayableFormat kPlayable[] = {
+    {"XM", isXm, readXm},
+    {"S3M", isS3mHeader, nullptr},  // the S3M reader goes here
+    {"MOD", looksLikeMod, readMod},  // by its tag, or a 15-sample file by its whole layout
+};
+
+// Tracker formats that are recognised but not played: the format's name, or nothing.
+const char* unsupportedFormat(const std::vector<uint8_t>& f) {
+    struct Magic {
+        size_t at;
+        const char* text;
+        const char* name;
+    };
+    static constexpr Magic kMagic[] = {
+        {0, "IMPM", "Impulse Tracker (IT)"},  {0, "MTM", "MultiTracker (MTM)"},
+        {0, "MMD0", "OctaMED (MED)"},         {0, "MMD1", "OctaMED (MED)"},
+        {0, "MMD2", "OctaMED (MED)"},         {0, "MMD3", "OctaMED (MED)"},
+        {0, "OKTASONG", "Oktalyzer (OKT)"},   {0, "MAS_UTrack_V00", "UltraTracker (ULT)"},
+        {0, "FAR\xFE", "Farandole (FAR)"},    {0, "DBM0", "DigiBooster Pro (DBM)"},
+        {0, "DIGI Booster module", "DigiBooster (DIGI)"}, {0, "AMShdr", "Velvet Studio (AMS)"},
+        {0, "Extreme", "Extreme's Tracker (AMS)"},        {0, "ASYLUM Music Format", "Asylum (AMF)"},
+        {0, "AMF", "DSMI (AMF)"},             {0, "DDMF", "X-Tracker (DMF)"},
+        {0, "DMDL", "Digitrakker (MDL)"},     {0, "DSMF", "DSIK (DSM)"},
+        {0, "GDM\xFE", "General DigiMusic (GDM)"},       {0, "MT20", "MadTracker 2 (MT2)"},
+        {0, "PSM ", "Epic MegaGames MASI (PSM)"},        {0, "PSM\xFE", "Epic MegaGames MASI (PSM)"},
+        {0, "MO3", "MO3"},
+        {44, "PTMF", "PolyTracker (PTM)"},    {60, "IM10", "Imago Orpheus (IMF)"},
+        {20, "!Scream!", "Scream Tracker 2 (STM)"},        {20, "BMOD2STM", "Scream Tracker 2 (STM)"},
+    };
+    for (const Magic& m : kMagic) {
+        if (textAt(f, m.at, m.text)) return m.name;
+    }
+    // Composer 669: "if" or "JN", a 108-byte message, then at most 64 samples and 128 patterns.
+    if ((textAt(f, 0, "if") || textAt(f, 0, "JN")) && f.size() >= 0x1F1 && f[110] <= 64 && f[111] <= 128)
+        return "Composer 669 (669)";
+    return nullptr;
+}
+
+std::string imageOfSong(const Song& song, ModuleImage& out) {
+    std::string e = writeMxm(song, out.bytes);
+    if (!e.empty()) return e;
+    out.size = out.bytes.size();
+    return finishImage(out);
+}
+
+}  // namespace
+
 std::string loadModuleFile(const char* path, ModuleImage& out) {
     out = ModuleImage{};
     std::vector<uint8_t> file;
@@ -71,28 +135,16 @@ std::string loadModuleFile(const char* path, ModuleImage& out) {
         e = finishImage(out);
         return e.empty() ? e : where + e;
     }
-    if (file.size() >= 17 && std::memcmp(file.data(), "Extended Module: ", 17) == 0) {
+    for (const PlayableFormat& format : kPlayable) {
+        if (!format.recognise(file.data(), file.size())) continue;
+        if (!format.read) return where + format.name + " modules are not supported";
         Song song;
-        e = readXm(file.data(), file.size(), song);
-        if (e.empty()) e = writeMxm(song, out.bytes);
-        if (!e.empty()) return where + e;
-        out.size = out.bytes.size();
-        out.fromXm = true;
-        e = finishImage(out);
+        e = format.read(file.data(), file.size(), song, out.warnings);
+        if (e.empty()) e = imageOfSong(song, out);
         return e.empty() ? e : where + e;
     }
-    if (looksLikeMod(file.data(), file.size())) {
-        Song song;
-        std::string warning;
-        e = readMod(file.data(), file.size(), song, warning);
-        if (e.empty()) e = writeMxm(song, out.bytes);
-        if (!e.empty()) return where + e;
-        if (!warning.empty()) out.warnings.push_back(where + warning);
-        out.size = out.bytes.size();
-        e = finishImage(out);
-        return e.empty() ? e : where + e;
-    }
-    return where + "neither an MXM, an XM nor a MOD module";
+    if (const char* name = unsupportedFormat(file)) return where + name + " modules are not supported";
+    return where + "not a module this program reads (MXM, XM, MOD or S3M)";
 }
 
 AtomicFile::~AtomicFile() { discard(); }
