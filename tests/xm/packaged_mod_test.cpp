@@ -6,7 +6,6 @@
 #include <cstring>
 
 #include "tests/xm/reference_metrics.h"
-#include "tools/xm-common/module_files.h"
 
 namespace {
 
@@ -31,11 +30,6 @@ const Exception kExceptions[] = {
      "channel 3 holds a pad with a 2-second loop at C-1, where the rounding of the step costs up to 2% "
      "of pitch, so the loop's own swell drifts against openmpt123's (0.86 for that channel alone, the "
      "other channels at 0.999 or better)"},
-    {"menu.mod",
-     "the song sets tempo 133 on its first row: the player's ticks last 2.5/133 s with the fraction "
-     "carried (829.95 frames, as ProTracker's timer), openmpt123's a whole 828 frames, 0.11% less, "
-     "which is more than a tick after 30 s; the onsets drift apart as well. With its tempo commands "
-     "removed the song meets every threshold (checked below)"},
     {"area1-game2.mod",
      "an XM file under a .mod name, read by the XM reader in linear pitch mode, where the player's "
      "notes lie half a percent below openmpt123's (the spectrum is 0.987)"},
@@ -47,23 +41,6 @@ const Exception* exceptionFor(const std::string& path) {
         if (path.size() >= n && path.compare(path.size() - n, n, e.file) == 0) return &e;
     }
     return nullptr;
-}
-
-// The MOD with every tempo command (Fxx, xx >= 0x20) removed, written into the scratch folder.
-std::string withoutTempoCommands(const std::string& path) {
-    std::vector<uint8_t> b;
-    EXPECT_EQ("", readWholeFile(path.c_str(), kMaxInputFileBytes, b));
-    uint32_t patterns = 0;
-    for (uint32_t i = 0; i < 128 && 952 + i < b.size(); ++i) patterns = std::max<uint32_t>(patterns, b[952 + i] + 1u);
-    for (size_t at = 1084; at + 4 <= b.size() && at < 1084 + size_t{patterns} * 1024; at += 4) {
-        if ((b[at + 2] & 15) == 0xF && b[at + 3] >= 0x20) {
-            b[at + 2] &= 0xF0;
-            b[at + 3] = 0;
-        }
-    }
-    const std::string out = scratchDir() + "/tempo-125.mod";
-    EXPECT_EQ("", writeWholeFile(out, b));
-    return out;
 }
 
 }  // namespace
@@ -89,11 +66,7 @@ TEST(PackagedMods, PlayLikeOpenmpt) {
             continue;
         }
         std::printf("  decided by the player's rules: %s\n", e->rule);
-        if (std::strcmp(e->file, "menu.mod") == 0) {
-            const ReferenceComparison steady = CompareWithReference(withoutTempoCommands(path), 30);
-            std::printf("  at tempo 125: %s\n", steady.summary().c_str());
-            EXPECT_TRUE(steady.meets()) << steady.summary();
-        } else if (std::strcmp(e->file, "area1-game2.mod") == 0) {
+        if (std::strcmp(e->file, "area1-game2.mod") == 0) {
             EXPECT_GE(r.envelope, kEnvelopeThreshold) << r.summary();
             EXPECT_GE(r.onsets, kOnsetThreshold) << r.summary();
         } else {
