@@ -382,6 +382,30 @@ TEST(ModPlayback, CutsDelaysOffsetsAndRetriggers) {
     EXPECT_EQ(0u, t.tick().restartRequest) << "the delayed note starts on tick 3";
 }
 
+// Bxx and Dxx on one row act in channel order, as in ProTracker: a jump before a break goes
+// to the break's row (BCD), a break before a jump to row 0.
+TEST(ModPlayback, JumpAndBreakOnOneRow) {
+    const struct {
+        uint8_t first, firstParameter, second, secondParameter;
+        uint32_t order, row;
+    } cases[] = {
+        {0xB, 2, 0xD, 0x12, 2, 12},
+        {0xD, 0x12, 0xB, 2, 2, 0},
+        {0xD, 0x12, 0xD, 0x05, 1, 5},
+        {0xD, 0x70, 0, 0, 1, 0},  // row 70 is past the pattern: its start
+    };
+    for (const auto& c : cases) {
+        ModSpec m = oneSampleSong();
+        m.orders = {0, 0, 0};
+        m.set(0, 0, 0, {0, 0, c.first, c.firstParameter});
+        m.set(0, 0, 1, {0, 0, c.second, c.secondParameter});
+        Ticks t(readOk(modFile(m)));
+        for (int i = 0; i < 7; ++i) t.tick();
+        EXPECT_EQ(c.order, t.state->currentOrder) << int(c.first) << " " << int(c.firstParameter);
+        EXPECT_EQ(c.row, t.state->currentRow) << int(c.first) << " " << int(c.firstParameter);
+    }
+}
+
 TEST(ModReader, RefusesMalformedFilesAndKeepsWhatACutFileHolds) {
     ModSpec m = oneSampleSong();
     m.set(0, 0, 0, {428, 1, 0, 0});
