@@ -437,6 +437,15 @@ TEST(ModReader, RefusesMalformedFilesAndKeepsWhatACutFileHolds) {
         EXPECT_TRUE(warnings.empty());
         EXPECT_EQ(std::string::npos, e.find('\n'));
     }
+    // An unplayed order slot naming pattern 9 does not make a cut file's patterns missing.
+    std::vector<uint8_t> stray(whole.begin(), whole.begin() + samplesAt + 100);
+    stray[952 + 127] = 9;
+    Song strayed;
+    std::vector<std::string> strayWarnings;
+    EXPECT_EQ("", readMod(stray.data(), stray.size(), strayed, strayWarnings));
+    EXPECT_EQ(1u, strayed.patterns.size());
+    EXPECT_EQ(1u, strayWarnings.size());
+
     // Cut inside sample 1: its first values are kept, the rest of both samples is silence.
     const std::vector<uint8_t> cut(whole.begin(), whole.begin() + samplesAt + 1000);
     Song song;

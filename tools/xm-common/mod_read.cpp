@@ -410,7 +410,8 @@ std::string readMod(const uint8_t* bytes, size_t size, Song& song, std::vector<s
     if (soundtracker) song.tempo = soundtrackerTempo(bytes[songAt + 1]);
 
     // Patterns stored: up to the highest in all 128 order slots, as ProTracker saves them,
-    // unless only the played orders' patterns make the file add up.
+    // unless only the played orders' patterns make the file add up, or (in a file cut short)
+    // the others would not even fit.
     const uint32_t pairShift = layout.pairedPatterns ? 1 : 0;
     const size_t storedBytes = size_t{kRows} * (layout.pairedPatterns ? 4 : layout.channels) * kCellBytes;
     const uint64_t samplesTotal = sampleBytes(bytes, layout.samples);
@@ -420,7 +421,8 @@ std::string readMod(const uint8_t* bytes, size_t size, Song& song, std::vector<s
     uint32_t stored = storedFor(highestOrder(orders, kOrderSlots));
     const uint32_t played = storedFor(highestOrder(orders, length));
     auto fileNeeds = [&](uint32_t patterns) { return layout.headerBytes + uint64_t{patterns} * storedBytes + samplesTotal; };
-    if (fileNeeds(stored) > size && fileNeeds(played) <= size) stored = played;
+    const uint64_t patternsEnd = layout.headerBytes + uint64_t{stored} * storedBytes;
+    if (fileNeeds(stored) > size && (fileNeeds(played) <= size || patternsEnd > size)) stored = played;
     for (uint32_t i = 0; i < length; ++i) song.orders.push_back(static_cast<uint8_t>(orders[i] >> pairShift));
 
     // A 15-sample file whose only effects are 1xy and 2xy is Ultimate Soundtracker's, where
