@@ -42,6 +42,7 @@ constexpr uint8_t kXm16Bit = 0x10, kXmStereo = 0x20;
 constexpr uint8_t kPackedMark = 0xAD;      // ModPlug's 4-bit ADPCM samples
 constexpr uint32_t kPackedTable = 16;
 constexpr uint32_t kMaxSamplesPerInstrument = 255;
+constexpr uint32_t kMaxRows = 1024;
 
 // One sample header as stored, before its data is read.
 struct XmSample {
@@ -64,12 +65,14 @@ std::string readPattern(XmReader& r, uint32_t p, uint16_t version, Song& song) {
     const size_t headerFields = version == 0x0102 ? 8 : 9;
     if (r.ended(headerFields, "the header of " + where)) return {};
     const uint32_t headerLength = f.u32(r.at);
-    // 1.02 stores the row count less one in a byte.
-    const uint32_t rows = version == 0x0102 ? f.u8(r.at + 5) + 1u : f.u16(r.at + 5);
+    // 1.02 stores the row count less one in a byte; a count of 0 stands for 64 (as trackers
+    // read it), and later trackers write patterns of up to 1,024 rows.
+    uint32_t rows = version == 0x0102 ? f.u8(r.at + 5) + 1u : f.u16(r.at + 5);
+    if (rows == 0) rows = 64;
     const uint32_t packed = version == 0x0102 ? f.u16(r.at + 6) : f.u16(r.at + 7);
     if (headerLength < headerFields) return formatLine("pattern %u: header length %u", p, headerLength);
     if (f.u8(r.at + 4) != 0) return formatLine("pattern %u: unknown packing type %u", p, f.u8(r.at + 4));
-    if (rows < 1 || rows > 256) return formatLine("pattern %u has %u rows (1 to 256 allowed)", p, rows);
+    if (rows > kMaxRows) return formatLine("pattern %u has %u rows (at most 1,024)", p, rows);
     pat.rows = rows;
     pat.cells.assign(size_t{rows} * song.channels, SongCell{});
     if (r.ended(headerLength, "the header of " + where)) return {};
