@@ -5,18 +5,10 @@
 #include <cstring>
 
 #include "player/mxm_format.h"
+#include "tools/xm-common/file_bytes.h"
 #include "tools/xm-common/xm_file.h"
 
 namespace {
-
-struct Bytes {
-    const uint8_t* data;
-    size_t size;
-    bool has(size_t at, size_t n) const { return at <= size && n <= size - at; }
-    uint8_t u8(size_t at) const { return data[at]; }
-    uint16_t u16(size_t at) const { return static_cast<uint16_t>(data[at] | data[at + 1] << 8); }
-    uint32_t u32(size_t at) const { return u16(at) | uint32_t{u16(at + 2)} << 16; }
-};
 
 // The file and the read position; `cut` names the part inside which the file ended, and
 // once it is set nothing further is read (what is missing plays as silence).
