@@ -263,3 +263,38 @@ TEST(XmInTheWild, FileCutInsideItsSamplesKeepsWhatItHolds) {
             EXPECT_EQ(i < c.padValues ? padOriginal[i] : 0, p.values[i]) << c.what << ", value " << i;
     }
 }
+
+// A delayed note with an instrument starts at its sample's volume in XM players: the reader
+// writes that volume into an empty volume column, where the delay is shorter than the row.
+TEST(XmInTheWild, DelayedNotesWithAnInstrumentStartAtTheSampleVolume) {
+    Song s;
+    initSong(s, true);
+    s.channels = 2;
+    s.speed = 4;
+    SongInstrument ins;
+    ins.samples.push_back(loopedSaw(32));
+    ins.samples[0].volume = 40;
+    ins.volume.value[0] = 64;
+    ins.panning.value[0] = 32;
+    s.instruments.push_back(ins);
+    SongPattern pat;
+    pat.rows = 8;
+    pat.cells.assign(8 * 2, SongCell{});
+    struct Case { uint32_t row, channel; SongCell cell; uint8_t volume; };
+    const Case cases[] = {
+        {0, 0, cell(49, 1, 0, 0x31, 3), 0x10 + 40},  // delayed within the row
+        {1, 0, cell(49, 1, 0, 0x31, 4), 0},          // as long as the row: never plays
+        {2, 0, cell(0, 0, 0, 0x0F, 2), 0},           // speed 2 from here ...
+        {2, 1, cell(49, 1, 0, 0x31, 3), 0},          // ... so this one never plays either
+        {3, 0, cell(49, 1, 0x30, 0x31, 1), 0x30},    // a volume of its own stays
+        {4, 0, cell(49, 0, 0, 0x31, 1), 0},          // no instrument: the channel volume, as in XM
+        {5, 1, cell(49, 1, 0, 0x31, 1), 0x10 + 40},
+    };
+    for (const Case& c : cases) pat.cells[c.row * 2 + c.channel] = c.cell;
+    s.patterns.push_back(pat);
+    s.orders = {0};
+    Song song;
+    ASSERT_EQ("", readXmClean(xmOf(s), song));
+    for (const Case& c : cases)
+        EXPECT_EQ(c.volume, song.patterns[0].cells[c.row * 2 + c.channel].volume) << "row " << c.row << " channel " << c.channel;
+}

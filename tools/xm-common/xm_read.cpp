@@ -449,15 +449,32 @@ size_t assignCopies(Song& song, uint32_t fileInstruments, const std::vector<Inst
 // FastTracker 2 starts a delayed note (EDx) that names an instrument at its sample's
 // default volume; our player keeps the channel volume for a delayed note. A set-volume in
 // an empty volume column gives the note that volume (from the row's first tick on, where
-// the tracker sets it on the delayed tick).
+// the tracker sets it on the delayed tick). A delay as long as the row never plays in
+// either, and is left alone; the speed is followed through the orders, each pattern at its
+// first playing.
 void settleDelayedVolumes(Song& song, const std::vector<XmInstrument>& xms) {
-    for (SongPattern& pat : song.patterns) {
-        for (SongCell& c : pat.cells) {
-            if (c.effect != 0x31 || c.parameter == 0 || c.note < 1 || c.note > 96 || c.volume != 0) continue;
-            if (c.instrument < 1 || c.instrument > xms.size()) continue;
-            const SongInstrument& ins = xms[c.instrument - 1].ins;
-            const uint8_t s = ins.sampleMap[c.note - 1];
-            if (s < ins.samples.size()) c.volume = static_cast<uint8_t>(0x10 + ins.samples[s].volume);
+    std::vector<bool> done(song.patterns.size(), false);
+    uint32_t speed = song.speed;
+    for (uint8_t order : song.orders) {
+        if (order >= song.patterns.size()) continue;
+        SongPattern& pat = song.patterns[order];
+        const bool settle = !done[order];
+        done[order] = true;
+        for (uint32_t row = 0; row < pat.rows; ++row) {
+            SongCell* cells = &pat.cells[size_t{row} * song.channels];
+            for (uint32_t ch = 0; ch < song.channels; ++ch) {
+                if (cells[ch].effect == 0x0F && cells[ch].parameter >= 1 && cells[ch].parameter < 32)
+                    speed = cells[ch].parameter;
+            }
+            for (uint32_t ch = 0; ch < song.channels && settle; ++ch) {
+                SongCell& c = cells[ch];
+                if (c.effect != 0x31 || c.parameter == 0 || c.parameter >= speed || c.note < 1 || c.note > 96 ||
+                    c.volume != 0 || c.instrument < 1 || c.instrument > xms.size())
+                    continue;
+                const SongInstrument& ins = xms[c.instrument - 1].ins;
+                const uint8_t s = ins.sampleMap[c.note - 1];
+                if (s < ins.samples.size()) c.volume = static_cast<uint8_t>(0x10 + ins.samples[s].volume);
+            }
         }
     }
 }
