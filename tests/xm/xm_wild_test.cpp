@@ -31,6 +31,28 @@ void expectSameSong(const Song& a, const Song& b, const std::string& what) {
         EXPECT_TRUE(a.instruments[i] == b.instruments[i]) << what << ", instrument " << i + 1;
 }
 
+// A two-channel song at `speed` with one empty pattern of `rows` rows and, for each sample, an
+// instrument of that sample alone (no envelopes).
+Song plainSong(uint8_t speed, uint32_t rows, std::vector<SongSample> samples) {
+    Song s;
+    initSong(s, true);
+    s.channels = 2;
+    s.speed = speed;
+    for (SongSample& sample : samples) {
+        SongInstrument ins;
+        ins.samples.push_back(std::move(sample));
+        ins.volume.value[0] = 64;
+        ins.panning.value[0] = 32;
+        s.instruments.push_back(std::move(ins));
+    }
+    SongPattern pat;
+    pat.rows = rows;
+    pat.cells.assign(size_t{rows} * 2, SongCell{});
+    s.patterns.push_back(pat);
+    s.orders = {0};
+    return s;
+}
+
 // Writes the file, checks that openmpt123 plays it as we do.
 void expectReferenceAgrees(const std::vector<uint8_t>& file, const std::string& name) {
     const std::string path = scratchDir() + "/" + name;
@@ -122,30 +144,18 @@ TEST(XmInTheWild, InstrumentsOfMoreThan16SamplesPlayEveryOne) {
     auto groupOf = [](uint32_t note) { return (note - 1) * 20 / 96; };
     auto noteOfGroup = [](uint32_t g) { return static_cast<uint8_t>(1 + g * 96 / 20 + 1); };
     auto songOf = [&](bool kit) {
-        Song s;
-        initSong(s, true);
-        s.channels = 2;
-        s.speed = 3;
-        for (uint32_t i = 0; i < 20; ++i) {
-            SongInstrument ins;
-            ins.samples.push_back(noiseBurst(1200 + 40 * i));
-            ins.volume.value[0] = 64;
-            ins.panning.value[0] = 32;
-            s.instruments.push_back(ins);
-        }
-        SongPattern pat;
-        pat.rows = 64;
-        pat.cells.assign(64 * 2, SongCell{});
-        for (uint32_t g = 0; g < 20; ++g) pat.cells[g * 2 * 2] = cell(noteOfGroup(g), kit ? 1 : 1 + g);
+        std::vector<SongSample> bursts;
+        for (uint32_t i = 0; i < 20; ++i) bursts.push_back(noiseBurst(1200 + 40 * i));
+        Song s = plainSong(3, 64, bursts);
+        std::vector<SongCell>& cells = s.patterns[0].cells;
+        for (uint32_t g = 0; g < 20; ++g) cells[g * 2 * 2] = cell(noteOfGroup(g), kit ? 1 : 1 + g);
         if (kit) {
-            pat.cells[41 * 2] = cell(noteOfGroup(3), 0);              // no instrument, copy 1 after copy 2 ...
-            pat.cells[43 * 2] = cell(noteOfGroup(18), 0);             // ... then copy 2 again: both switched
-            pat.cells[45 * 2] = cell(0, 1, 0x20);                     // instrument alone, volume 16
-            pat.cells[47 * 2] = cell(noteOfGroup(5), 0, 0, 0x03, 8);  // tone portamento: the copy stays
-            pat.cells[50 * 2 + 1] = cell(noteOfGroup(19), 1);
+            cells[41 * 2] = cell(noteOfGroup(3), 0);              // no instrument, copy 1 after copy 2 ...
+            cells[43 * 2] = cell(noteOfGroup(18), 0);             // ... then copy 2 again: both switched
+            cells[45 * 2] = cell(0, 1, 0x20);                     // instrument alone, volume 16
+            cells[47 * 2] = cell(noteOfGroup(5), 0, 0, 0x03, 8);  // tone portamento: the copy stays
+            cells[50 * 2 + 1] = cell(noteOfGroup(19), 1);
         }
-        s.patterns.push_back(pat);
-        s.orders = {0};
         return xmOf(s);
     };
     XmParts parts = splitXm(songOf(true));
@@ -267,19 +277,9 @@ TEST(XmInTheWild, FileCutInsideItsSamplesKeepsWhatItHolds) {
 // A delayed note with an instrument starts at its sample's volume in XM players: the reader
 // writes that volume into an empty volume column, where the delay is shorter than the row.
 TEST(XmInTheWild, DelayedNotesWithAnInstrumentStartAtTheSampleVolume) {
-    Song s;
-    initSong(s, true);
-    s.channels = 2;
-    s.speed = 4;
-    SongInstrument ins;
-    ins.samples.push_back(loopedSaw(32));
-    ins.samples[0].volume = 40;
-    ins.volume.value[0] = 64;
-    ins.panning.value[0] = 32;
-    s.instruments.push_back(ins);
-    SongPattern pat;
-    pat.rows = 8;
-    pat.cells.assign(8 * 2, SongCell{});
+    SongSample saw = loopedSaw(32);
+    saw.volume = 40;
+    Song s = plainSong(4, 8, {saw});
     struct Case { uint32_t row, channel; SongCell cell; uint8_t volume; };
     const Case cases[] = {
         {0, 0, cell(49, 1, 0, 0x31, 3), 0x10 + 40},  // delayed within the row
@@ -290,9 +290,7 @@ TEST(XmInTheWild, DelayedNotesWithAnInstrumentStartAtTheSampleVolume) {
         {4, 0, cell(49, 0, 0, 0x31, 1), 0},          // no instrument: the channel volume, as in XM
         {5, 1, cell(49, 1, 0, 0x31, 1), 0x10 + 40},
     };
-    for (const Case& c : cases) pat.cells[c.row * 2 + c.channel] = c.cell;
-    s.patterns.push_back(pat);
-    s.orders = {0};
+    for (const Case& c : cases) s.patterns[0].cells[c.row * 2 + c.channel] = c.cell;
     Song song;
     ASSERT_EQ("", readXmClean(xmOf(s), song));
     for (const Case& c : cases)
