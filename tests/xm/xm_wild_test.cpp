@@ -296,3 +296,48 @@ TEST(XmInTheWild, DelayedNotesWithAnInstrumentStartAtTheSampleVolume) {
     for (const Case& c : cases)
         EXPECT_EQ(c.volume, song.patterns[0].cells[c.row * 2 + c.channel].volume) << "row " << c.row << " channel " << c.channel;
 }
+
+namespace {
+// The pitch class heard on each tick of a render of a sine note arpeggiated by 0, 4 and 7
+// semitones: '0', '4' or '7' by the zero crossings of the tick's middle part.
+std::string arpeggioSteps(const Wav& w, uint32_t ticks) {
+    std::string steps;
+    for (uint32_t t = 0; t < ticks; ++t) {
+        uint32_t crossings = 0;
+        for (size_t i = t * 882 + 101; i < t * 882 + 800; ++i)
+            crossings += (w.samples[2 * i - 2] < 0) != (w.samples[2 * i] < 0);
+        steps += crossings < 36 ? '0' : crossings < 44 ? '4' : '7';
+    }
+    return steps;
+}
+}  // namespace
+
+// FastTracker 2 plays an arpeggio's steps in the other order than our player where the
+// speed is a multiple of 3; the reader swaps them there, and every tick then agrees with
+// openmpt123. At other speeds the orders differ in some ticks and the cells stay.
+TEST(XmInTheWild, ArpeggiosPlayInTheTrackersOrder) {
+    for (uint8_t speed : {3, 5, 6}) {
+        Song s = plainSong(speed, 8, {loopedSine16(64, false)});
+        s.channels = 1;
+        s.patterns[0].cells.assign(8, SongCell{});
+        s.patterns[0].cells[0] = cell(85, 1, 0, 0x00, 0x47);
+        for (uint32_t r = 1; r < 4; ++r) s.patterns[0].cells[r] = cell(0, 0, 0, 0x00, 0x47);
+        const std::vector<uint8_t> file = xmOf(s);  // holds 0x74 where the speed swaps them
+        Song song;
+        ASSERT_EQ("", readXmClean(file, song));
+        EXPECT_EQ(0x47, song.patterns[0].cells[0].parameter) << int(speed);
+        if (!referencePlayerMissing().empty()) continue;
+        const std::string path = scratchDir() + "/arpeggio.xm";
+        ASSERT_EQ("", writeWholeFile(path, file));
+        const uint32_t ticks = 4u * speed;  // the four rows of arpeggio, 882 frames a tick
+        Wav theirs, ours;
+        ASSERT_EQ("", referenceRender(path, ticks * 0.02 + 0.1, theirs));
+        ours = wavOf(renderSong(imageOf(song), 0, (ticks + 2) * 882), kRenderRate);
+        ASSERT_GE(theirs.samples.size(), size_t{2} * ticks * 882);
+        if (speed % 3 == 0) {
+            EXPECT_EQ(arpeggioSteps(theirs, ticks), arpeggioSteps(ours, ticks)) << int(speed);
+        } else {
+            EXPECT_NE(arpeggioSteps(theirs, ticks), arpeggioSteps(ours, ticks)) << int(speed);
+        }
+    }
+}

@@ -453,30 +453,14 @@ size_t assignCopies(Song& song, uint32_t fileInstruments, const std::vector<Inst
 // either, and is left alone; the speed is followed through the orders, each pattern at its
 // first playing.
 void settleDelayedVolumes(Song& song, const std::vector<XmInstrument>& xms) {
-    std::vector<bool> done(song.patterns.size(), false);
-    uint32_t speed = song.speed;
-    for (uint8_t order : song.orders) {
-        if (order >= song.patterns.size()) continue;
-        SongPattern& pat = song.patterns[order];
-        const bool settle = !done[order];
-        done[order] = true;
-        for (uint32_t row = 0; row < pat.rows; ++row) {
-            SongCell* cells = &pat.cells[size_t{row} * song.channels];
-            for (uint32_t ch = 0; ch < song.channels; ++ch) {
-                if (cells[ch].effect == 0x0F && cells[ch].parameter >= 1 && cells[ch].parameter < 32)
-                    speed = cells[ch].parameter;
-            }
-            for (uint32_t ch = 0; ch < song.channels && settle; ++ch) {
-                SongCell& c = cells[ch];
-                if (c.effect != 0x31 || c.parameter == 0 || c.parameter >= speed || c.note < 1 || c.note > 96 ||
-                    c.volume != 0 || c.instrument < 1 || c.instrument > xms.size())
-                    continue;
-                const SongInstrument& ins = xms[c.instrument - 1].ins;
-                const uint8_t s = ins.sampleMap[c.note - 1];
-                if (s < ins.samples.size()) c.volume = static_cast<uint8_t>(0x10 + ins.samples[s].volume);
-            }
-        }
-    }
+    followOrders(song, [&](SongCell& c, uint32_t, uint32_t speed, bool first) {
+        if (!first || c.effect != 0x31 || c.parameter == 0 || c.parameter >= speed || c.note < 1 || c.note > 96 ||
+            c.volume != 0 || c.instrument < 1 || c.instrument > xms.size())
+            return;
+        const SongInstrument& ins = xms[c.instrument - 1].ins;
+        const uint8_t s = ins.sampleMap[c.note - 1];
+        if (s < ins.samples.size()) c.volume = static_cast<uint8_t>(0x10 + ins.samples[s].volume);
+    });
 }
 
 }  // namespace
@@ -557,6 +541,7 @@ std::string readXm(const uint8_t* bytes, size_t size, Song& song, std::vector<st
         song.patterns.push_back(std::move(empty));
     }
     settleDelayedVolumes(song, xms);
+    swapTrackerArpeggios(song);
     std::vector<InstrumentSplit> splits;
     e = splitInstruments(xms, song, splits);
     if (!e.empty()) return e;
