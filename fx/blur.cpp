@@ -6,10 +6,11 @@
 #include <cstring>
 
 #include "display/frame.h"
+#include "platform/wide_loops.h"
 #include "render/fixed_math.h"
 #include "timeline/clock.h"
 
-#if defined(__SSE2__)
+#if DEMO_WIDE_SSE2
 #include <emmintrin.h>
 #endif
 
@@ -38,7 +39,7 @@ inline void AdvanceColumns(int32_t* __restrict sums, const uint8_t* __restrict e
 // is below 2^24 and a 32-bit unsigned multiply is exact.
 void WindowPass(const uint8_t* __restrict entering, const uint8_t* __restrict leaving,
                 int32_t sum, int32_t f, uint8_t* __restrict out) {
-#if defined(__SSE2__)
+#if DEMO_WIDE_SSE2
   // Sixteen outputs per step: byte differences widened to 32 bits, a prefix sum within
   // each group of four plus the running total carried from the group before.
   const __m128i zero = _mm_setzero_si128();

@@ -5,9 +5,10 @@
 #include <cstdlib>
 
 #include "display/frame.h"
+#include "platform/wide_loops.h"
 #include "render/scene_assets.h"
 
-#if defined(__SSE2__)
+#if DEMO_WIDE_SSE2
 #include <emmintrin.h>
 #endif
 
@@ -20,7 +21,7 @@ struct InverseLight {
   static constexpr int32_t kBiasU = -32, kBiasV = 64;
   static constexpr uint8_t kOutside = 255;
   static uint8_t Lit(uint8_t texel) { return static_cast<uint8_t>(255 - texel); }
-#if defined(__SSE2__)
+#if DEMO_WIDE_SSE2
   static __m128i LitWide(__m128i texel) { return _mm_sub_epi16(_mm_set1_epi16(255), texel); }
 #endif
 };
@@ -32,7 +33,7 @@ struct DirectLight {
   static constexpr int32_t kBiasU = 64, kBiasV = 96;
   static constexpr uint8_t kOutside = 0;
   static uint8_t Lit(uint8_t texel) { return texel; }
-#if defined(__SSE2__)
+#if DEMO_WIDE_SSE2
   static __m128i LitWide(__m128i texel) { return texel; }
 #endif
 };
@@ -51,7 +52,7 @@ uint8_t LightPixel(const uint8_t* row, int32_t x, int32_t rowU, int32_t v_row,
   return Light::Lit(light[v * 256 + u]);
 }
 
-#if defined(__SSE2__)
+#if DEMO_WIDE_SSE2
 __m128i Load8(const uint8_t* p) {
   return _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)),
                            _mm_setzero_si128());
@@ -86,7 +87,7 @@ template <class Light>
 void BumpMap(int32_t offsetA, int32_t offsetB, const uint8_t* height, uint8_t* target) {
   const uint8_t* light = Assets.maps[1];
   const int32_t rowU = Light::kBiasU - offsetA;
-#if defined(__SSE2__)
+#if DEMO_WIDE_SSE2
   // 16-bit lanes hold every u and v as long as the offsets stay far from the lane range.
   const bool wide = std::abs(offsetA) < 16384 && std::abs(offsetB) < 16384;
 #endif
@@ -95,7 +96,7 @@ void BumpMap(int32_t offsetA, int32_t offsetB, const uint8_t* height, uint8_t* t
     uint8_t* out = target + y * kCanvasWidth;
     const int32_t v_row = (y >> Light::kPosShift) + Light::kBiasV - offsetB;
     int32_t x = kFirst;
-#if defined(__SSE2__)
+#if DEMO_WIDE_SSE2
     if (wide) {
       __m128i lanePos = _mm_setr_epi16(1 >> Light::kPosShift, 2 >> Light::kPosShift,
                                        3 >> Light::kPosShift, 4 >> Light::kPosShift,

@@ -6,8 +6,9 @@
 #include <cstring>
 
 #include "display/frame.h"
+#include "platform/wide_loops.h"
 
-#if defined(__SSE2__)
+#if DEMO_WIDE_SSE2
 #include <emmintrin.h>
 #endif
 
@@ -16,7 +17,7 @@ namespace {
 struct AddOp {
   static constexpr uint8_t kSaturated = 255;
   static uint8_t One(uint8_t p, uint8_t a) { return static_cast<uint8_t>(std::min(p + a, 255)); }
-#if defined(__SSE2__)
+#if DEMO_WIDE_SSE2
   static __m128i Wide(__m128i p, __m128i a) { return _mm_adds_epu8(p, a); }
 #endif
 };
@@ -24,7 +25,7 @@ struct AddOp {
 struct SubOp {
   static constexpr uint8_t kSaturated = 0;
   static uint8_t One(uint8_t p, uint8_t a) { return static_cast<uint8_t>(p > a ? p - a : 0); }
-#if defined(__SSE2__)
+#if DEMO_WIDE_SSE2
   static __m128i Wide(__m128i p, __m128i a) { return _mm_subs_epu8(p, a); }
 #endif
 };
@@ -32,7 +33,7 @@ struct SubOp {
 template <class Op>
 void BlendRow(uint8_t* dst, const uint8_t* src, int32_t count) {
   int32_t n = 0;
-#if defined(__SSE2__)
+#if DEMO_WIDE_SSE2
   for (; n + 16 <= count; n += 16) {
     const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + n));
     const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + n));
@@ -52,7 +53,7 @@ uint64_t BlendChunks(const uint8_t* amounts, int32_t x0, int32_t x1, uint64_t sa
   for (; x + 15 <= x1; x += 16) {
     const uint64_t chunk = uint64_t{1} << (x >> 4);
     if (saturated & chunk) continue;
-#if defined(__SSE2__)
+#if DEMO_WIDE_SSE2
     const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x));
     const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(amounts + (x - x0)));
     const __m128i out = Op::Wide(p, a);

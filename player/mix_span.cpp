@@ -4,9 +4,10 @@
 #include <cstring>
 #include <type_traits>
 
-#if defined(__x86_64__)
+#include "platform/wide_loops.h"
+
+#if DEMO_WIDE_AVX2
 #include <immintrin.h>
-#define DEMO_MIX_AVX2 1
 #endif
 
 namespace {
@@ -40,7 +41,7 @@ void mixScalar(int32_t* out, const Value* data, uint64_t& pos, uint64_t inc, uin
   }
 }
 
-#ifdef DEMO_MIX_AVX2
+#if DEMO_WIDE_AVX2
 
 // Eight frames per step, without gathers: the values of the eight frames are picked by byte
 // shuffles out of one 16-byte window at the block's lowest position. Within a block the
@@ -149,7 +150,7 @@ const bool kHasAvx2 = __builtin_cpu_supports("avx2");
 
 template <bool Wide>
 void mixSpanOf(MixSpan& s) {
-#ifdef DEMO_MIX_AVX2
+#if DEMO_WIDE_AVX2
   if (kHasAvx2) return mixAvx2<Wide>(s);
 #endif
   using Value = std::conditional_t<Wide, int16_t, int8_t>;
