@@ -7,8 +7,8 @@
 
 #include "display/frame.h"
 #include "platform/wide_loops.h"
+#include "render/demo_time.h"
 #include "render/fixed_math.h"
-#include "timeline/clock.h"
 
 #if DEMO_WIDE_SSE2
 #include <emmintrin.h>
