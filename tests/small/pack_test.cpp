@@ -117,6 +117,30 @@ TEST(Pack, CallFilterAtTheEdgesOfTheCode) {
   EXPECT_EQ(Unpack(Pack(image)), image);
 }
 
+TEST(Pack, SectionHeadersAreDroppedBehindTheLastSegment) {
+  struct Case {
+    uint32_t size, begin, end;
+    uint32_t expected;  // the size left
+  } cases[] = {
+      {1000, 200, 600, 600},   // section names and table behind the segment go
+      {1000, 200, 1000, 1000}, // nothing behind it
+      {1000, 200, 1200, 1000}, // a segment past the file: left alone
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.end);
+    std::vector<uint8_t> image = ElfWithCode(c.size, c.begin, c.size);
+    small_pack::PutWord(&image[96], c.end - c.begin);
+    image[40] = 0x80;  // a section table offset
+    image[60] = 7;     // and count
+    const uint32_t left = small_pack::DropSectionHeaders(image.data(), c.size);
+    EXPECT_EQ(left, c.expected);
+    EXPECT_EQ(image[40] == 0 && image[60] == 0, left != c.size || c.end == c.size);
+  }
+  std::vector<uint8_t> notElf(100, 1);
+  EXPECT_EQ(small_pack::DropSectionHeaders(notElf.data(), 100), 100u);
+  EXPECT_EQ(notElf, std::vector<uint8_t>(100, 1));
+}
+
 TEST(Pack, RefusesPackedBytesItCannotTrust) {
   uint8_t header[small_pack::kHeaderBytes] = {};
   EXPECT_EQ(small_pack::UnpackedSize(header, small_pack::kHeaderBytes - 1), 0u);  // too short

@@ -8,26 +8,40 @@
 
 namespace small_pack {
 
+// Little-endian fields of an ELF64 x86-64 image.
+inline uint64_t ReadField(const uint8_t* image, uint32_t at, int bytes) {
+  uint64_t v = 0;
+  for (int k = bytes - 1; k >= 0; --k) v = v << 8 | image[at + static_cast<uint32_t>(k)];
+  return v;
+}
+
+// The program header table of an ELF64 x86-64 image, when it is one and the table lies
+// inside it.
+inline bool FindSegments(const uint8_t* image, uint32_t size, uint32_t* table, uint32_t* entrySize,
+                         uint32_t* count) {
+  if (size < 64 || image[0] != 0x7F || image[1] != 'E' || image[2] != 'L' || image[3] != 'F' ||
+      image[4] != 2 || image[5] != 1 || ReadField(image, 18, 2) != 62 /* x86-64 */) {
+    return false;
+  }
+  const uint64_t at = ReadField(image, 32, 8);
+  const uint64_t bytes = ReadField(image, 54, 2), n = ReadField(image, 56, 2);
+  if (bytes < 56 || at > size || n > (size - at) / bytes) return false;
+  *table = static_cast<uint32_t>(at);
+  *entrySize = static_cast<uint32_t>(bytes);
+  *count = static_cast<uint32_t>(n);
+  return true;
+}
+
 // The byte range of the code in an ELF64 image: the file range of its executable
 // loadable segment. An empty range when the image is not one the filter knows.
 inline void FindCodeRange(const uint8_t* image, uint32_t size, uint32_t* begin, uint32_t* end) {
   *begin = *end = 0;
-  auto read = [&](uint32_t at, int bytes) -> uint64_t {
-    uint64_t v = 0;
-    for (int k = bytes - 1; k >= 0; --k) v = v << 8 | image[at + static_cast<uint32_t>(k)];
-    return v;
-  };
-  if (size < 64 || image[0] != 0x7F || image[1] != 'E' || image[2] != 'L' || image[3] != 'F' ||
-      image[4] != 2 || image[5] != 1 || read(18, 2) != 62 /* x86-64 */) {
-    return;
-  }
-  const uint64_t table = read(32, 8);
-  const uint64_t entrySize = read(54, 2), count = read(56, 2);
-  if (entrySize < 56 || table > size || count > (size - table) / entrySize) return;
-  for (uint64_t k = 0; k < count; ++k) {
-    const uint32_t at = static_cast<uint32_t>(table + k * entrySize);
-    const uint64_t type = read(at, 4), flags = read(at + 4, 4);
-    const uint64_t offset = read(at + 8, 8), fileBytes = read(at + 32, 8);
+  uint32_t table, entrySize, count;
+  if (!FindSegments(image, size, &table, &entrySize, &count)) return;
+  for (uint32_t k = 0; k < count; ++k) {
+    const uint32_t at = table + k * entrySize;
+    const uint64_t type = ReadField(image, at, 4), flags = ReadField(image, at + 4, 4);
+    const uint64_t offset = ReadField(image, at + 8, 8), fileBytes = ReadField(image, at + 32, 8);
     if (type == 1 /* loadable */ && (flags & 1) /* executable */ && offset <= size &&
         fileBytes <= size - offset) {
       *begin = static_cast<uint32_t>(offset);
@@ -35,6 +49,28 @@ inline void FindCodeRange(const uint8_t* image, uint32_t size, uint32_t* begin, 
       return;
     }
   }
+}
+
+// Drops what only linkers and debuggers read from an ELF64 executable: the section
+// header table and every byte behind the last segment (the section names, the compiler's
+// note). The kernel and the dynamic loader read only the segments. Returns the new size:
+// `size` unchanged when the image is not an executable the function knows, or when a
+// segment's bytes reach past the file.
+inline uint32_t DropSectionHeaders(uint8_t* image, uint32_t size) {
+  uint32_t table, entrySize, count;
+  if (!FindSegments(image, size, &table, &entrySize, &count)) return size;
+  uint64_t end = static_cast<uint64_t>(table) + uint64_t{entrySize} * count;
+  for (uint32_t k = 0; k < count; ++k) {
+    const uint32_t at = table + k * entrySize;
+    const uint64_t offset = ReadField(image, at + 8, 8), fileBytes = ReadField(image, at + 32, 8);
+    if (offset > size || fileBytes > size - offset) return size;
+    if (offset + fileBytes > end) end = offset + fileBytes;
+  }
+  // The section table's offset, entry size, entry count and names index: none any more.
+  static constexpr uint32_t kFields[4][2] = {{40, 8}, {58, 2}, {60, 2}, {62, 2}};
+  for (const auto& field : kFields)
+    for (uint32_t k = 0; k < field[1]; ++k) image[field[0] + k] = 0;
+  return static_cast<uint32_t>(end);
 }
 
 inline void PutWord(uint8_t* at, uint32_t v) {
