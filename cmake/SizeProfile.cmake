@@ -7,12 +7,18 @@ if(DEMO_SANITIZE OR DEMO_TSAN OR DEMO_FUZZ OR EMSCRIPTEN OR NOT CMAKE_SYSTEM_NAM
   set(DEMO_SMALL OFF)  # the loader is Linux x86-64 code, and sanitizers only add size
 endif()
 
+# GCC runs the link-time optimisation in parallel jobs; other compilers in one.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  set(DEMO_SIZE_LTO -flto=auto)
+else()
+  set(DEMO_SIZE_LTO -flto)
+endif()
 set(DEMO_SIZE_COMPILE_OPTIONS
-  -Os -flto=auto -fno-fat-lto-objects
+  -Os ${DEMO_SIZE_LTO}
   -fno-exceptions -fno-rtti -fno-asynchronous-unwind-tables -fno-unwind-tables
   -ffunction-sections -fdata-sections -fno-pie -fno-plt)
 set(DEMO_SIZE_LINK_OPTIONS
-  -Os -flto=auto -no-pie -s -Wl,--gc-sections -Wl,--hash-style=gnu -Wl,--build-id=none
+  -Os ${DEMO_SIZE_LTO} -no-pie -s -Wl,--gc-sections -Wl,--hash-style=gnu -Wl,--build-id=none
   -Wl,-z,norelro -Wl,-z,noseparate-code)
 # The plain loops in place of the wide vector ones (see platform/wide_loops.h).
 set(DEMO_SIZE_DEFINITIONS DEMO_PLAIN_LOOPS)
