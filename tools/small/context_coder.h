@@ -3,20 +3,16 @@
 // everything here is integer-only and freestanding (no library calls): both sides must
 // compute bit-identical predictions on any machine.
 //
-// Per bit, eight context models (orders 0 to 4 and 6, two sparse ones) and a match model
-// each give a probability; a small neural mixer, its weights chosen by the partial byte,
-// combines them in the logistic domain, and one adaptive probability map refines the result.
+// Per bit, fourteen hashed contexts (orders 0 to 4 and 6, sparse ones that skip bytes,
+// and bytes at fixed record strides) each give two predictions: a fast counter and what
+// the context's recent bit history predicts. A match model adds the bit that followed the
+// last occurrence of the recent bytes. Three small neural mixers with differently chosen
+// weight sets combine them in the logistic domain, a final mixer combines the three, and
+// an adaptive probability map on the order-1 context refines the result.
 #pragma once
 #include <cstdint>
 
 namespace small_pack {
-
-// Payload layout: this header, then the arithmetic-coded bits.
-struct PackedHeader {
-  uint32_t imageBytes;    // size of the unpacked image
-  uint32_t filterBegin;   // byte range of the image whose call and jump targets were made
-  uint32_t filterEnd;     //   absolute before coding (the executable code), see FilterCalls
-};
 
 constexpr uint32_t kMaxImageBytes = 1u << 20;
 
@@ -55,7 +51,7 @@ inline int32_t Squash(int32_t d) {
 
 class ContextModel {
  public:
-  static constexpr int kOrders = 11;                  // hashed context models
+  static constexpr int kOrders = 14;                  // hashed context models
   static constexpr int kInputs = 2 * kOrders + 2;    // two per context, the match model, a bias
   static constexpr int kSlotBits = 22;               // slots per context table
   static constexpr int kMatchBits = 18;              // entries of the match finder's table
@@ -222,21 +218,31 @@ class ContextModel {
   void StartByte() {
     const uint32_t c4 = last_;
     const uint32_t c8 = previous_;
+    // Orders 0 to 4 and 6.
     context_[0] = 0;
     context_[1] = c4 & 0xFF;
     context_[2] = c4 & 0xFFFF;
     context_[3] = c4 & 0xFFFFFF;
     context_[4] = c4;
     context_[5] = Hash(c4, c8 & 0xFFFF);
-    context_[6] = c4 & 0xFF00;        // the byte before last: operands, 16-bit samples
+    // Sparse: bytes skipped, as in instruction operands and 16-bit values.
+    context_[6] = c4 & 0xFF00;
     context_[7] = c4 & 0xFFFF0000;
     context_[8] = c4 & 0xFF00FF;
     context_[9] = c4 & 0xFF0000;
     context_[10] = Hash(c4 & 0xFF00FF00, c8 & 0xFF00);
+    // Strides: the same field of earlier records (6-byte vertices, 12- and 24-byte
+    // entries of tables).
+    context_[11] = c8 & 0xFF00;
+    context_[12] = Back(24) | Back(48) << 8;
+    context_[13] = Back(12) | Back(24) << 8;
     bitCount_ = 0;
     partial_ = 1;
     StartNibble();
   }
+
+  // The byte k back from the one being coded; zero before the start.
+  uint32_t Back(uint32_t k) const { return position_ >= k ? history_[position_ - k] : 0; }
 
   void EndByte(uint8_t byte) {
     history_[position_] = byte;

@@ -80,6 +80,8 @@ inline uint32_t GetWord(const uint8_t* at) {
   return uint32_t{at[0]} | uint32_t{at[1]} << 8 | uint32_t{at[2]} << 16 | uint32_t{at[3]} << 24;
 }
 
+// Packed layout: the image size, the begin and end of the filtered code range (three
+// little-endian 32-bit words), then the arithmetic-coded bits of the filtered image.
 constexpr uint32_t kHeaderBytes = 12;
 
 // Packs image[0..size) (at most kMaxImageBytes; filtered in place, then restored) into
