@@ -3,9 +3,9 @@
 // everything here is integer-only and freestanding (no library calls): both sides must
 // compute bit-identical predictions on any machine.
 //
-// Per bit, fourteen hashed contexts (orders 0 to 4 and 6, sparse ones that skip bytes,
-// and bytes at fixed record strides) each give two predictions: a fast counter and what
-// the context's recent bit history predicts. A match model adds the bit that followed the
+// Per bit, fifteen hashed contexts (orders 0 to 4 and 6, sparse ones that skip bytes,
+// bytes at fixed record strides, a coarse one) each give two predictions: a fast counter
+// and what the context's recent bit history predicts. A match model adds the bit that followed the
 // last occurrence of the recent bytes. Three small neural mixers with differently chosen
 // weight sets combine them in the logistic domain, a final mixer combines the three, and
 // an adaptive probability map on the order-1 context refines the result.
@@ -51,7 +51,7 @@ inline int32_t Squash(int32_t d) {
 
 class ContextModel {
  public:
-  static constexpr int kOrders = 14;                  // hashed context models
+  static constexpr int kOrders = 15;                  // hashed context models
   static constexpr int kInputs = 2 * kOrders + 2;    // two per context, the match model, a bias
   static constexpr int kSlotBits = 22;               // slots per context table
   static constexpr int kMatchBits = 18;              // entries of the match finder's table
@@ -236,6 +236,9 @@ class ContextModel {
     context_[11] = c8 & 0xFF00;
     context_[12] = Back(24) | Back(48) << 8;
     context_[13] = Back(12) | Back(24) << 8;
+    // Coarse: the top three bits of the last three bytes (kinds of instruction bytes,
+    // brightness of picture runs).
+    context_[14] = c4 & 0xE0E0E0;
     bitCount_ = 0;
     partial_ = 1;
     StartNibble();
