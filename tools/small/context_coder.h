@@ -59,8 +59,8 @@ class ContextModel {
   static constexpr int kCounterLimit = 4;            // a context's own counter: fast
   static constexpr int kHistoryLimit = 255;          // the counters of bit histories: slow
   static constexpr int kMixers = 3;                  // weight sets: partial byte, match, last byte
-  static constexpr int kFinalRate = 4;
-  static constexpr int kMixRate = 10;                // mixer learning rate, about 1/1000 units
+  static constexpr int kMixRate = 10;                // learning rates of the three mixers
+  static constexpr int kFinalRate = 4;               //   and of the final one
 
   // Call once on a zero-filled object (static storage or a zeroed block), before the
   // first bit. `history` receives every coded byte and must hold the whole image.
@@ -108,29 +108,20 @@ class ContextModel {
       }
     }
     input_[2 * kOrders + 1] = 256;
-    // Two mixers, one chosen by the partial byte, one by the match state and the bit
-    // position; their outputs are averaged in the logistic domain.
+    // Three mixers, their weights chosen by the partial byte, by the match state and the
+    // bit position, and by the last byte.
     const uint32_t matchState =
         expected_ < 0 ? 0 : 1 + (matchLength_ < 16 ? 0 : matchLength_ < 32 ? 1 : 2);
     mixerWeights_[0] = weights_[partial_];
     mixerWeights_[1] = weights_[256 + matchState * 8 + static_cast<uint32_t>(bitCount_)];
     mixerWeights_[2] = weights_[256 + 32 + (last_ & 0xFF)];
-    int32_t d = 0;
     for (int m = 0; m < kMixers; ++m) {
-      const int32_t* w = mixerWeights_[m];
-      int64_t dot = 0;
-      for (int i = 0; i < kInputs; ++i) dot += int64_t{w[i]} * input_[i];
-      int32_t dm = static_cast<int32_t>(dot >> 16);
-      dm = dm < -2047 ? -2047 : dm > 2047 ? 2047 : dm;
-      mixerOut_[m] = Squash(dm);
-      mixerStretch_[m] = dm;
+      mixerStretch_[m] = Dot(mixerWeights_[m], input_, kInputs);
+      mixerOut_[m] = Squash(mixerStretch_[m]);
     }
     // The final mixer weighs the three by the bit position.
     finalWeights_ = finalSets_[bitCount_];
-    int64_t dot = 0;
-    for (int m = 0; m < kMixers; ++m) dot += int64_t{finalWeights_[m]} * mixerStretch_[m];
-    d = static_cast<int32_t>(dot >> 16);
-    d = d < -2047 ? -2047 : d > 2047 ? 2047 : d;
+    const int32_t d = Dot(finalWeights_, mixerStretch_, kMixers);
     mixed_ = Squash(d);
     // The refinement: a piecewise-linear map of the mixer's stretch, per order-1 context.
     const uint32_t position = static_cast<uint32_t>(d + 2048) * 32;  // 0 .. 131040
@@ -152,15 +143,9 @@ class ContextModel {
       *slot_[i] = (*slot_[i] & 0xFFFF00FFu) | NextHistory(HistoryOf(*slot_[i]), bit) << 8;
     }
     if (expected_ >= 0) UpdateCounter(*matchSlot_, bit, kHistoryLimit);
-    for (int m = 0; m < kMixers; ++m) {
-      const int32_t err = ((bit << 12) - mixerOut_[m]) * kMixRate;
-      int32_t* w = mixerWeights_[m];
-      for (int i = 0; i < kInputs; ++i) w[i] += (input_[i] * err) >> 14;
-    }
-    {
-      const int32_t err = ((bit << 12) - mixed_) * kFinalRate;
-      for (int m = 0; m < kMixers; ++m) finalWeights_[m] += (mixerStretch_[m] * err) >> 14;
-    }
+    for (int m = 0; m < kMixers; ++m)
+      Train(mixerWeights_[m], input_, kInputs, ((bit << 12) - mixerOut_[m]) * kMixRate);
+    Train(finalWeights_, mixerStretch_, kMixers, ((bit << 12) - mixed_) * kFinalRate);
     uint16_t* a = apm_[apmContext_];
     const uint32_t nearest = apmIndex_ + (apmWeight_ >> 11);
     const int32_t target = bit ? 65535 : 0;
@@ -196,6 +181,23 @@ class ContextModel {
     uint32_t next = (history == 0 ? 1 : history) << 1 | static_cast<uint32_t>(bit);
     if (next >= 256) next = (next & 127) | 128;
     return next;
+  }
+
+  // A mixer: weights 16.16, inputs and output in the logistic domain (-2047..2047).
+  static int32_t Dot(const int32_t* weights, const int32_t* inputs, int count) {
+    int64_t dot = 0;
+    for (int i = 0; i < count; ++i) dot += int64_t{weights[i]} * inputs[i];
+    const int64_t d = dot >> 16;
+    return static_cast<int32_t>(d < -2047 ? -2047 : d > 2047 ? 2047 : d);
+  }
+  // One step down the coding cost's gradient; `error` is (bit - p) in 12 bits times the
+  // rate. Weights stay within +-256 so that nothing can overflow.
+  static void Train(int32_t* weights, const int32_t* inputs, int count, int32_t error) {
+    constexpr int32_t kBound = 256 << 16;
+    for (int i = 0; i < count; ++i) {
+      const int32_t w = weights[i] + ((inputs[i] * error) >> 14);
+      weights[i] = w < -kBound ? -kBound : w > kBound ? kBound : w;
+    }
   }
 
   static uint32_t Hash(uint32_t x, uint32_t salt) {
