@@ -110,8 +110,7 @@ TEST(DemoPlay, MalformedAndTruncatedXmFiles) {
         {"speed 0", [](auto& b) { put16(b, 76, 0); }, kRefused, "speed"},
         {"no orders", [](auto& b) { put16(b, 64, 0); }, kRefused, "song length"},
         {"header size past the end", [](auto& b) { put32(b, 60, 0x7FFFFFF0); }, kRefused, "header size"},
-        {"pattern of 0 rows", [&](auto& b) { put16(b, pattern0 + 5, 0); }, kRefused, "rows"},
-        {"pattern of 257 rows", [&](auto& b) { put16(b, pattern0 + 5, 257); }, kRefused, "rows"},
+        {"pattern of 1,025 rows", [&](auto& b) { put16(b, pattern0 + 5, 1025); }, kRefused, "rows"},
         {"packed size past the end", [&](auto& b) { put16(b, pattern0 + 7, 0xFFFF); }, kRefused, "pattern 0"},
         {"packed data ends inside a cell", [&](auto& b) { b[pattern0 + 9] = 0x83; put16(b, pattern0 + 7, 2); },
          kRefused, "inside a cell"},
@@ -124,6 +123,8 @@ TEST(DemoPlay, MalformedAndTruncatedXmFiles) {
              put16(b, pattern0 + 7, 1);
          }, kPlays, ""},
         {"sample header size 5", [&](auto& b) { put32(b, instrument + 29, 5); }, kPlays, ""},
+        {"pattern of 0 rows (64, as trackers read it)", [&](auto& b) { put16(b, pattern0 + 5, 0); }, kPlays, ""},
+        {"pattern of 300 rows", [&](auto& b) { put16(b, pattern0 + 5, 300); }, kPlays, ""},
     };
     for (const Case& c : cases) {
         std::vector<uint8_t> bad = good;
