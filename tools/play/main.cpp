@@ -1,4 +1,4 @@
-// demo-play: plays an MXM or XM module with the show's player, through the sound device
+// demo-play: plays an MXM, XM or S3M module with the show's player, through the sound device
 // with a progress line, or offline into a WAV file.
 #include <algorithm>
 #include <csignal>
@@ -117,10 +117,11 @@ int main(int argc, char** argv) {
     std::string e = parse(argc, argv, o);
     if (!e.empty())
         return fail(e + "\nusage: demo-play [FILE] [--wav OUT.wav] [--seconds N] [--order K]"
-                        "   (FILE: an MXM or XM module; default: the show's song)");
+                        "   (FILE: an MXM, XM or S3M module; default: the show's song)");
     ModuleImage module;
     e = o.file ? loadModuleFile(o.file, module) : loadShowModule(module);
     if (!e.empty()) return fail(e);
+    for (const std::string& w : module.warnings) std::fprintf(stderr, "demo-play: warning: %s\n", w.c_str());
     if (o.order >= module.song.orders.size())
         return fail("--order " + std::to_string(o.order) + ": the song has " + std::to_string(module.song.orders.size()) +
                     " orders");

@@ -9,6 +9,7 @@
 #include "data/embedded_data.h"
 #include "app/module_image.h"
 #include "tools/xm-common/mxm_image.h"
+#include "tools/xm-common/s3m_file.h"
 #include "tools/xm-common/xm_file.h"
 
 namespace {
@@ -80,7 +81,19 @@ std::string loadModuleFile(const char* path, ModuleImage& out) {
         e = finishImage(out);
         return e.empty() ? e : where + e;
     }
-    return where + "neither an MXM nor an XM module";
+    if (isS3m(file.data(), file.size())) {
+        Song song;
+        e = readS3m(file.data(), file.size(), song, out.warnings);
+        if (e.empty()) e = writeMxm(song, out.bytes);
+        if (!e.empty()) {
+            out.warnings.clear();
+            return where + e;
+        }
+        out.size = out.bytes.size();
+        e = finishImage(out);
+        return e.empty() ? e : where + e;
+    }
+    return where + "neither an MXM, an XM nor an S3M module";
 }
 
 AtomicFile::~AtomicFile() { discard(); }

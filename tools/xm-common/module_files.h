@@ -20,14 +20,15 @@ struct ModuleImage {
     size_t size = 0;
     Song song;
     bool fromXm = false;
+    std::vector<std::string> warnings;  // what plays other than the file's tracker plays it, one line each
 };
 
 // The show's module image: the stored module in a 1 MiB zero-filled block with its
 // synthesised samples. Empty on success, else one line.
 std::string loadShowModule(ModuleImage& out);
 
-// Reads an MXM or an XM file (told apart by their headers); an XM file is converted into
-// an MXM image. The show's stored module (data/music.mxm) is given its synthesised samples.
+// Reads an MXM, XM or S3M file (told apart by their headers); XM and S3M files are
+// converted into an MXM image. The show's stored module (data/music.mxm) is given its synthesised samples.
 std::string loadModuleFile(const char* path, ModuleImage& out);
 
 // The whole file, at most `limit` bytes. Empty on success, else one line.

@@ -21,10 +21,11 @@ int fail(const std::string& message) {
 
 int main(int argc, char** argv) {
     if (argc < 2 || argc > 3 || std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)
-        return fail("usage: demo-xm [MODULE] OUT.xm   (MODULE: an MXM or XM file; default: the show's song)");
+        return fail("usage: demo-xm [MODULE] OUT.xm   (MODULE: an MXM, XM or S3M file; default: the show's song)");
     ModuleImage module;
     const std::string e = argc == 3 ? loadModuleFile(argv[1], module) : loadShowModule(module);
     if (!e.empty()) return fail(e);
+    for (const std::string& w : module.warnings) std::fprintf(stderr, "demo-xm: warning: %s\n", w.c_str());
     std::vector<uint8_t> file;
     std::vector<std::string> lossy;
     std::string w = settleKeptPanning(module.song, kSettleLimit, lossy);

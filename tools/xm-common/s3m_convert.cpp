@@ -1,0 +1,368 @@
+// S3M cells to the player's commands. Scream Tracker keeps one parameter memory per channel
+// that D, E, F, I, J, K, L, Q, R and S all read when given 00 and all write otherwise; G,
+// H/U and O keep their own. The player's memories are per command, so every parameter is
+// written out in full here, with the song walked in order; a pattern reached with different
+// memories is converted once per distinct result.
+#include <algorithm>
+#include <cstring>
+
+#include "tools/xm-common/s3m_convert.h"
+
+namespace {
+
+constexpr uint8_t cmd(char letter) { return static_cast<uint8_t>(letter - 'A' + 1); }
+
+// The player's effect codes that S3M commands become.
+enum : uint8_t {
+    kArpeggio = 0x00, kPortamentoUp = 0x01, kPortamentoDown = 0x02, kTonePortamento = 0x03, kVibrato = 0x04,
+    kTonePortamentoSlide = 0x05, kVibratoSlide = 0x06, kTremolo = 0x07, kPanning = 0x08, kSampleOffset = 0x09,
+    kVolumeSlide = 0x0A, kPositionJump = 0x0B, kPatternBreak = 0x0D, kSpeedTempo = 0x0F, kGlobalVolume = 0x10,
+    kGlobalVolumeSlide = 0x11, kMultiRetrigger = 0x1B, kTremor = 0x1D, kExtraFinePortamento = 0x21,
+    kFinePortamentoUp = 0x25, kFinePortamentoDown = 0x26, kGlissando = 0x27, kVibratoWaveform = 0x28,
+    kPatternLoop = 0x2A, kTremoloWaveform = 0x2B, kCoarsePanning = 0x2C, kRetrigger = 0x2D, kFineVolumeUp = 0x2E,
+    kFineVolumeDown = 0x2F, kNoteCut = 0x30, kNoteDelay = 0x31, kPatternDelay = 0x32,
+};
+// Volume-column commands.
+constexpr uint8_t kSetVolume = 0x10, kVolumeFineDown = 0x80, kVolumeFineUp = 0x90;
+
+struct Memory {
+    uint8_t shared = 0;                          // D E F I J K L Q R S
+    uint8_t portamento = 0;                      // G
+    uint8_t vibratoSpeed = 0, vibratoDepth = 0;  // H and U, nibble by nibble
+    uint8_t offset = 0;                          // O
+    uint8_t globalSlide = 0;                     // W
+};
+
+// A volume slide parameter as Scream Tracker reads it.
+struct Slide {
+    enum Kind { kNone, kUp, kDown, kFineUp, kFineDown } kind = kNone;
+    uint8_t amount = 0;
+};
+
+Slide slideOf(uint8_t p) {
+    const uint8_t hi = p >> 4, lo = p & 15;
+    if (lo == 15 && hi != 0) return {Slide::kFineUp, hi};
+    if (hi == 15 && lo != 0) return {Slide::kFineDown, lo};
+    if (hi == 0 && lo != 0) return {Slide::kDown, lo};
+    if (lo == 0 && hi != 0) return {Slide::kUp, hi};
+    if (hi != 0 && lo != 0) return {Slide::kDown, lo};  // both nibbles: the tracker slides down
+    return {};
+}
+
+class CellConverter {
+public:
+    CellConverter(const S3mSource& in, const std::vector<uint32_t>& songOrderOf, uint32_t songOrders, Warnings& w)
+        : in_(in), songOrderOf_(songOrderOf), songOrders_(songOrders), w_(w) {}
+
+    void convert(const S3mCell& c, Memory& m, SongCell& out) {
+        out = SongCell{};
+        const bool cut = c.note == kS3mNoteCut;
+        if (!cut && c.note < 0x80 && (c.note & 15) < 12) out.note = static_cast<uint8_t>((c.note >> 4) * 12 + (c.note & 15) + 1);
+        if (c.instrument != 0 && c.instrument <= in_.sampleVolume.size()) out.instrument = c.instrument;
+        if (c.volume != kS3mNoVolume) out.volume = static_cast<uint8_t>(kSetVolume + std::min<uint8_t>(c.volume, 64));
+        // A note cut silences the channel (its volume becomes 0); the voice plays on unheard.
+        if (cut) out.volume = kSetVolume;
+        // An instrument alone, or one on a delayed note, gives the channel that sample's
+        // volume in the tracker; the player would keep the last one's.
+        const bool delayed = c.command == cmd('S') && (effectiveShared(c, m) >> 4) == 0xD;
+        if (out.instrument && (!out.note || delayed) && c.volume == kS3mNoVolume && !cut)
+            out.volume = static_cast<uint8_t>(kSetVolume + in_.sampleVolume[out.instrument - 1]);
+        effect(c, m, out);
+    }
+
+private:
+    static bool usesShared(uint8_t command) {
+        switch (command) {
+            case cmd('D'): case cmd('E'): case cmd('F'): case cmd('I'): case cmd('J'):
+            case cmd('K'): case cmd('L'): case cmd('Q'): case cmd('R'): case cmd('S'):
+                return true;
+            default:
+                return false;
+        }
+    }
+    static uint8_t effectiveShared(const S3mCell& c, const Memory& m) { return c.info ? c.info : m.shared; }
+
+    void set(SongCell& out, uint8_t effect, uint8_t parameter) {
+        out.effect = effect;
+        out.parameter = parameter;
+    }
+    // A second command for the entry, in its volume column when that is free.
+    void volumeColumn(SongCell& out, uint8_t byte, const char* what) {
+        if (out.volume == 0)
+            out.volume = byte;
+        else
+            w_.add(formatLine("%s on an entry that also sets a volume: the slide's first tick is dropped", what));
+    }
+
+    // D, and the slide half of K and L (`normal` is their combined command).
+    void volumeSlide(SongCell& out, uint8_t p, uint8_t normal, uint8_t alone) {
+        const Slide s = slideOf(p);
+        switch (s.kind) {
+            case Slide::kNone:
+                if (normal != kVolumeSlide) set(out, alone, 0);
+                return;
+            case Slide::kUp:
+            case Slide::kDown:
+                set(out, normal, s.kind == Slide::kUp ? static_cast<uint8_t>(s.amount << 4) : s.amount);
+                if (in_.fastVolumeSlides)  // slides that act on the row's first tick too
+                    volumeColumn(out, static_cast<uint8_t>((s.kind == Slide::kUp ? kVolumeFineUp : kVolumeFineDown) | s.amount),
+                                 "a volume slide that acts on the first tick");
+                return;
+            case Slide::kFineUp:
+            case Slide::kFineDown:
+                if (normal == kVolumeSlide) {
+                    set(out, s.kind == Slide::kFineUp ? kFineVolumeUp : kFineVolumeDown, s.amount);
+                } else {
+                    set(out, alone, 0);
+                    volumeColumn(out, static_cast<uint8_t>((s.kind == Slide::kFineUp ? kVolumeFineUp : kVolumeFineDown) | s.amount),
+                                 "a fine volume slide with vibrato or tone portamento (K, L)");
+                }
+                return;
+        }
+    }
+
+    void portamento(SongCell& out, uint8_t p, bool up) {
+        const uint8_t hi = p >> 4, lo = p & 15;
+        if (hi == 0xF) {
+            if (lo) set(out, up ? kFinePortamentoUp : kFinePortamentoDown, lo);
+        } else if (hi == 0xE) {
+            if (lo) set(out, kExtraFinePortamento, static_cast<uint8_t>((up ? 0x10 : 0x20) | lo));
+        } else {
+            set(out, up ? kPortamentoUp : kPortamentoDown, p);
+        }
+    }
+
+    // The player's vibrato takes two of its speed steps for one of the tracker's, and its
+    // depth step is the tracker's H step; U steps are a quarter of that.
+    uint8_t vibrato(Memory& m, uint8_t info, bool fine) {
+        if (info >> 4) m.vibratoSpeed = info >> 4;
+        if (info & 15) m.vibratoDepth = info & 15;
+        uint32_t speed = m.vibratoSpeed * 2u;
+        if (speed > 15) {
+            speed = 15;
+            w_.add("vibrato speeds above 7 play at 7.5, the player's fastest");
+        }
+        uint32_t depth = m.vibratoDepth;
+        if (fine && depth) {
+            if (depth % 4) w_.add("fine vibrato (U) depths are rounded to whole quarters of the player's depth step");
+            depth = std::max<uint32_t>(1, (depth + 2) / 4);
+        }
+        return static_cast<uint8_t>(speed << 4 | depth);
+    }
+
+    void special(uint8_t p, SongCell& out) {
+        const uint8_t x = p & 15;
+        switch (p >> 4) {
+            case 0x0: return;  // the Amiga filter
+            case 0x1: set(out, kGlissando, x); return;
+            case 0x2: w_.add("set finetune (S2x) is not played"); return;
+            case 0x3:
+            case 0x4:
+                if (x & 3) w_.add("vibrato and tremolo waveforms other than sine (S3x, S4x) play as sine");
+                set(out, (p >> 4) == 3 ? kVibratoWaveform : kTremoloWaveform, x & 3);
+                return;
+            case 0x8: set(out, kCoarsePanning, x); return;
+            case 0xB: set(out, kPatternLoop, x); return;
+            case 0xC:
+                // SC0 cuts at once, like a note cut in the note column.
+                if (x == 0) out.volume = kSetVolume;
+                else set(out, kNoteCut, x);
+                return;
+            case 0xD: set(out, kNoteDelay, x); return;
+            case 0xE: set(out, kPatternDelay, x); return;
+            case 0xF: w_.add("funk repeat (SFx) is not played"); return;
+            default:
+                w_.add(formatLine("S%Xx (not a Scream Tracker command) is not played", p >> 4));
+                return;
+        }
+    }
+
+    void retrigger(uint8_t p, SongCell& out) {
+        const uint8_t change = p >> 4, interval = p & 15;
+        if (interval == 0) return;
+        if (change == 0 || change == 8) {
+            set(out, kRetrigger, interval);  // every `interval` ticks of the row
+        } else {
+            // The player's multi-retrigger counts one tick more between restarts than its
+            // interval, and starts counting on the row's first tick.
+            set(out, kMultiRetrigger, static_cast<uint8_t>(change << 4 | (interval - 1)));
+        }
+    }
+
+    void effect(const S3mCell& c, Memory& m, SongCell& out) {
+        const uint8_t command = c.command;
+        if (command == 0 || command > 26) return;
+        uint8_t p = c.info;
+        if (usesShared(command)) {
+            if (p)
+                m.shared = p;
+            else
+                p = m.shared;
+        }
+        switch (command) {
+            case cmd('A'):
+                if (p == 0) return;
+                if (p > 31) w_.add("speeds above 31 ticks per row play at 31");
+                set(out, kSpeedTempo, std::min<uint8_t>(p, 31));
+                return;
+            case cmd('B'): {
+                const uint32_t to = p < songOrderOf_.size() ? songOrderOf_[p] : songOrders_;
+                set(out, kPositionJump, static_cast<uint8_t>(to < songOrders_ ? to : 0));
+                return;
+            }
+            case cmd('C'): {
+                uint32_t row = (p >> 4) * 10u + (p & 15);
+                if (row >= kS3mRows) row = 0;
+                set(out, kPatternBreak, static_cast<uint8_t>((row / 10) << 4 | row % 10));
+                return;
+            }
+            case cmd('D'): volumeSlide(out, p, kVolumeSlide, kVolumeSlide); return;
+            case cmd('E'): portamento(out, p, false); return;
+            case cmd('F'): portamento(out, p, true); return;
+            case cmd('G'):
+                if (p) m.portamento = p;
+                set(out, kTonePortamento, m.portamento);
+                return;
+            case cmd('H'): set(out, kVibrato, vibrato(m, p, false)); return;
+            case cmd('U'): set(out, kVibrato, vibrato(m, p, true)); return;
+            case cmd('I'): if (p) set(out, kTremor, p); return;
+            case cmd('J'): if (p) set(out, kArpeggio, p); return;
+            case cmd('K'): volumeSlide(out, p, kVibratoSlide, kVibrato); return;
+            case cmd('L'): volumeSlide(out, p, kTonePortamentoSlide, kTonePortamento); return;
+            case cmd('O'):
+                if (p) m.offset = p;
+                if (m.offset) set(out, kSampleOffset, m.offset);
+                return;
+            case cmd('Q'): retrigger(p, out); return;
+            case cmd('R'): if (p) set(out, kTremolo, p); return;
+            case cmd('S'): special(p, out); return;
+            case cmd('T'):
+                if (p >= 0x20)
+                    set(out, kSpeedTempo, p);
+                else if (p)
+                    w_.add("tempo slides (T0x, T1x) are not played");
+                return;
+            case cmd('V'): set(out, kGlobalVolume, std::min<uint8_t>(p, 64)); return;
+            case cmd('W'): {
+                if (p) m.globalSlide = p;
+                const Slide s = slideOf(m.globalSlide);
+                if (s.kind == Slide::kUp || s.kind == Slide::kDown)
+                    set(out, kGlobalVolumeSlide, s.kind == Slide::kUp ? static_cast<uint8_t>(s.amount << 4) : s.amount);
+                else if (s.kind != Slide::kNone)
+                    w_.add("fine global volume slides (W) are not played");
+                return;
+            }
+            case cmd('X'):
+                if (p <= 0x80) {
+                    set(out, kPanning, static_cast<uint8_t>(std::min(255, p * 2)));
+                } else if (p == 0xA4) {
+                    w_.add("surround panning (XA4) plays in the centre");
+                    set(out, kPanning, 128);
+                }
+                return;
+            default:
+                w_.add(formatLine("effect %c (not a Scream Tracker command) is not played", 'A' + command - 1));
+                return;
+        }
+    }
+
+    const S3mSource& in_;
+    const std::vector<uint32_t>& songOrderOf_;
+    uint32_t songOrders_;
+    Warnings& w_;
+};
+
+bool endsPattern(const S3mCell& c) { return c.command == cmd('B') || c.command == cmd('C'); }
+
+}  // namespace
+
+std::string convertS3mPatterns(const S3mSource& in, Song& song, Warnings& w) {
+    // The orders that play: markers are skipped, the end mark ends the song. A jump to a
+    // marker goes to the order after it.
+    std::vector<uint8_t> played;
+    std::vector<uint32_t> songOrderOf(in.orders.size());
+    bool ended = false;
+    for (size_t i = 0; i < in.orders.size(); ++i) {
+        ended = ended || in.orders[i] == kS3mOrderEnd;
+        songOrderOf[i] = static_cast<uint32_t>(played.size());
+        if (!ended && in.orders[i] != kS3mOrderMarker) played.push_back(in.orders[i]);
+    }
+    if (played.empty()) return "the order list plays no pattern";
+    if (played.size() > kSongMaxOrders) {
+        w.add("orders after the 256th are not played");
+        played.resize(kSongMaxOrders);
+    }
+    const uint32_t songOrders = static_cast<uint32_t>(played.size());
+    for (uint32_t& o : songOrderOf) o = std::min(o, songOrders);
+
+    CellConverter converter(in, songOrderOf, songOrders, w);
+    const std::vector<S3mCell> emptyPattern(size_t{kS3mRows} * kS3mChannels);
+    const uint32_t channels = song.channels;
+    Memory memory[kS3mChannels];
+    // A pattern gets a second version only while every pattern still to come keeps room
+    // for its first.
+    std::vector<int32_t> firstConversion(256, -1);
+    std::vector<bool> seen(256, false);
+    uint32_t unseen = 0;
+    for (uint8_t n : played) {
+        if (!seen[n]) ++unseen;
+        seen[n] = true;
+    }
+    song.patterns.clear();
+    song.orders.clear();
+    for (uint32_t o = 0; o < songOrders; ++o) {
+        const uint8_t number = played[o];
+        const std::vector<S3mCell>& cells = number < in.patterns.size() ? in.patterns[number] : emptyPattern;
+        SongPattern pat;
+        pat.rows = kS3mRows;
+        pat.cells.assign(size_t{kS3mRows} * channels, SongCell{});
+        // The memories the next order starts with: as they are after the row that leaves
+        // this pattern.
+        Memory carried[kS3mChannels];
+        bool left = false;
+        for (uint32_t row = 0; row < kS3mRows; ++row) {
+            bool breaks = false;
+            for (uint32_t c = 0; c < kS3mChannels; ++c) {
+                const uint8_t to = in.songChannel[c];
+                if (to == 0xFF) continue;
+                const S3mCell& raw = cells[size_t{row} * kS3mChannels + c];
+                converter.convert(raw, memory[c], pat.cells[size_t{row} * channels + to]);
+                breaks = breaks || endsPattern(raw);
+            }
+            if (breaks && !left) {
+                std::copy(memory, memory + kS3mChannels, carried);
+                left = true;
+            }
+        }
+        if (left) std::copy(carried, carried + kS3mChannels, memory);
+        // The player starts every song at full global volume.
+        if (o == 0 && in.globalVolume != 64) {
+            auto free = std::find_if(pat.cells.begin(), pat.cells.begin() + channels,
+                                     [](const SongCell& c) { return c.effect == 0 && c.parameter == 0; });
+            if (free != pat.cells.begin() + channels) {
+                free->effect = kGlobalVolume;
+                free->parameter = in.globalVolume;
+            } else {
+                w.add("the song's global volume is not set: the first row has no free effect column");
+            }
+        }
+        int32_t index = -1;
+        for (size_t p = 0; p < song.patterns.size() && index < 0; ++p) {
+            if (song.patterns[p].cells == pat.cells) index = static_cast<int32_t>(p);
+        }
+        const bool first = firstConversion[number] < 0;
+        if (index < 0 && (first || song.patterns.size() + unseen < kSongMaxPatterns)) {
+            index = static_cast<int32_t>(song.patterns.size());
+            song.patterns.push_back(std::move(pat));
+        } else if (index < 0) {
+            w.add("more than 256 pattern versions for the effect memory: some patterns play with the memory of their first play");
+            index = firstConversion[number];
+        }
+        if (first) {
+            firstConversion[number] = index;
+            --unseen;
+        }
+        song.orders.push_back(static_cast<uint8_t>(index));
+    }
+    return {};
+}
