@@ -31,6 +31,7 @@ struct Memory {
     uint8_t vibratoSpeed = 0, vibratoDepth = 0;  // H and U, nibble by nibble
     uint8_t offset = 0;                          // O
     uint8_t globalSlide = 0;                     // W
+    uint8_t lastRowRetrigger = 0, lastRowTremor = 0;  // the previous row's Q and I, 0 = none
 };
 
 // A volume slide parameter as Scream Tracker reads it.
@@ -164,9 +165,7 @@ private:
             case 0x8: set(out, kCoarsePanning, x); return;
             case 0xB: set(out, kPatternLoop, x); return;
             case 0xC:
-                // SC0 cuts at once, like a note cut in the note column.
-                if (x == 0) out.volume = kSetVolume;
-                else set(out, kNoteCut, x);
+                if (x) set(out, kNoteCut, x);  // SC0 does nothing in the tracker
                 return;
             case 0xD: set(out, kNoteDelay, x); return;
             case 0xE: set(out, kPatternDelay, x); return;
@@ -177,20 +176,36 @@ private:
         }
     }
 
-    void retrigger(uint8_t p, SongCell& out) {
+    // Q: the tracker restarts the note every `interval` ticks, counting on across rows.
+    // Without a volume change the player's retrigger does that exactly within a row. With
+    // one, its multi-retrigger restarts one tick more apart than its interval and counts the
+    // row's first tick: one less makes every restart a tick early, and a row that carries
+    // the same Q on keeps its count (parameter 0).
+    void retrigger(const S3mCell& c, uint8_t before, uint8_t p, SongCell& out) {
         const uint8_t change = p >> 4, interval = p & 15;
         if (interval == 0) return;
         if (change == 0 || change == 8) {
-            set(out, kRetrigger, interval);  // every `interval` ticks of the row
-        } else {
-            // The player's multi-retrigger counts one tick more between restarts than its
-            // interval, and starts counting on the row's first tick.
-            set(out, kMultiRetrigger, static_cast<uint8_t>(change << 4 | (interval - 1)));
+            set(out, kRetrigger, interval);
+            return;
         }
+        const bool continues = before == p && c.note == kS3mNoNote;
+        set(out, kMultiRetrigger, continues ? 0 : static_cast<uint8_t>(change << 4 | (interval - 1)));
+    }
+
+    // I: on x + 1 ticks, off y + 1, counting from the row's first tick and on across rows.
+    // The player's tremor does not count a row's first tick, so its on-length is one less;
+    // a row that carries the same I on keeps the count (parameter 0), one tick later per row.
+    void tremor(const S3mCell& c, uint8_t before, uint8_t p, SongCell& out) {
+        if (p == 0) return;
+        const bool continues = before == p && c.note == kS3mNoNote;
+        const uint8_t on = p >> 4;
+        set(out, kTremor, continues ? 0 : static_cast<uint8_t>((on ? on - 1 : 0) << 4 | (p & 15)));
     }
 
     void effect(const S3mCell& c, Memory& m, SongCell& out) {
         const uint8_t command = c.command;
+        const uint8_t retriggerBefore = m.lastRowRetrigger, tremorBefore = m.lastRowTremor;
+        m.lastRowRetrigger = m.lastRowTremor = 0;
         if (command == 0 || command > 26) return;
         uint8_t p = c.info;
         if (usesShared(command)) {
@@ -225,7 +240,10 @@ private:
                 return;
             case cmd('H'): set(out, kVibrato, vibrato(m, p, false)); return;
             case cmd('U'): set(out, kVibrato, vibrato(m, p, true)); return;
-            case cmd('I'): if (p) set(out, kTremor, p); return;
+            case cmd('I'):
+                tremor(c, tremorBefore, p, out);
+                m.lastRowTremor = p;
+                return;
             case cmd('J'): if (p) set(out, kArpeggio, p); return;
             case cmd('K'): volumeSlide(out, p, kVibratoSlide, kVibrato); return;
             case cmd('L'): volumeSlide(out, p, kTonePortamentoSlide, kTonePortamento); return;
@@ -233,7 +251,10 @@ private:
                 if (p) m.offset = p;
                 if (m.offset) set(out, kSampleOffset, m.offset);
                 return;
-            case cmd('Q'): retrigger(p, out); return;
+            case cmd('Q'):
+                retrigger(c, retriggerBefore, p, out);
+                m.lastRowRetrigger = p;
+                return;
             case cmd('R'): if (p) set(out, kTremolo, p); return;
             case cmd('S'): special(p, out); return;
             case cmd('T'):
