@@ -1,8 +1,6 @@
 // The main window: creation, the event handler and the one-event-per-frame pump.
 #include "app/window.h"
 
-MainWindowState MainWindow;
-
 void CreateMainWindow() { MainWindow.handle = OpenPlatformWindow("ikkunanimi"); }
 
 void WindowProc(const WindowEvent& event) {

@@ -3,8 +3,8 @@
 
 #include <initializer_list>
 
-#include "app/window.h"
 #include "platform/debug_output.h"
+#include "platform/main_window.h"
 #include "platform/memory.h"
 
 DisplayState Display;

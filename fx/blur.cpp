@@ -6,8 +6,8 @@
 #include <cstring>
 
 #include "display/frame.h"
+#include "render/demo_time.h"
 #include "render/fixed_math.h"
-#include "timeline/clock.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>

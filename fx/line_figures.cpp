@@ -3,11 +3,11 @@
 
 #include <cmath>
 
+#include "render/demo_time.h"
 #include "render/fixed_math.h"
 #include "render/lines.h"
 #include "render/scene_assets.h"
 #include "render/rasterizer.h"
-#include "timeline/clock.h"
 
 namespace {
 

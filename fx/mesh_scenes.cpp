@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "fx/mesh_sprites.h"
+#include "render/demo_time.h"
 #include "render/fixed_math.h"
 #include "render/lines.h"
 #include "render/mesh.h"
@@ -14,7 +15,6 @@
 #include "render/sprites.h"
 #include "render/textured_mesh.h"
 #include "render/vertex_animation.h"
-#include "timeline/clock.h"
 
 MeshSceneState MeshScenes = {{-10000, 700}, {0, 0, 0, 0}};
 

@@ -7,7 +7,7 @@
 #include "display/frame.h"
 #include "fx/mesh_scenes.h"
 #include "fx/scene_state.h"
-#include "timeline/clock.h"
+#include "render/demo_time.h"
 
 const int32_t kTitleEvents[kTitleEventCount + 1] = {
     17951, 18889, 21460, 21997, 22120, 23052, 24011, 24558, 24668, 24889, 24987,

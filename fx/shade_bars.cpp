@@ -4,9 +4,9 @@
 #include <cmath>
 
 #include "display/frame.h"
+#include "render/demo_time.h"
 #include "render/fixed_math.h"
 #include "render/random.h"
-#include "timeline/clock.h"
 
 ShadeBarState ShadeBars;
 

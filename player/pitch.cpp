@@ -39,10 +39,10 @@ uint16_t stepFromPeriod(const PlayerState& p, int32_t tickPeriod) {
   uint32_t step;
   if (linearPitch(p)) {
     step = expPitch(tickPeriod) * 14u / 494u;
-  } else if (tickPeriod >= 100) {
-    step = 1329006u / static_cast<uint32_t>(tickPeriod);
   } else {
-    step = static_cast<uint32_t>(tickPeriod);
+    // The period compares unsigned: one slid below zero is a huge period, a voice at rest.
+    const uint32_t period = static_cast<uint32_t>(tickPeriod);
+    step = period >= 100 ? 1329006u / period : period;
   }
   return static_cast<uint16_t>(step & ~1u);
 }

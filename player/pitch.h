@@ -20,7 +20,8 @@ int32_t clampPitch(const PlayerState& p, int64_t v);
 // The pitch value of note 1..96 with a sample pitch offset, in the module's pitch mode.
 int32_t notePitch(const PlayerState& p, uint32_t note, int16_t pitchOffset);
 
-// The mixer step (6.10, bit 0 clear) for a tick period.
+// The mixer step (6.10, bit 0 clear) for a tick period. In period mode the period compares
+// unsigned, so a period below zero gives step 0.
 uint16_t stepFromPeriod(const PlayerState& p, int32_t tickPeriod);
 
 inline bool linearPitch(const PlayerState& p) { return (p.header.flags & kMxmFlagLinear) != 0; }

@@ -3,8 +3,6 @@
 
 #include "platform/ticks.h"
 
-int32_t DemoTime;
-
 namespace {
 struct ClockState {
   uint32_t tickBase;

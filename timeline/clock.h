@@ -3,7 +3,7 @@
 #pragma once
 #include <cstdint>
 
-extern int32_t DemoTime;
+#include "render/demo_time.h"  // DemoTime itself
 
 // Reads the tick counter once as the tick base; done right after the music starts.
 void TakeTickBase();

@@ -127,7 +127,8 @@ TEST(CaptureOptions, BadUseExitsWithCode2AndAMessageAndLeavesNothing) {
       {{"--audio", wav, "--from", "5000", "--to", "4000"}, {}, "--from must lie before --to"},
       {{"--audio", wav, "--from", "5000", "--to", "5000"}, {}, "--from must lie before --to"},
       {{"--audio", wav, "--from", "1", "--to", "2"}, {}, "no frame lies in"},
-      {{"--audio", wav, "--at", "1000"}, {}, "cannot be combined"},
+      {{"--audio", wav, "--at", "1000"}, {}, "--at writes its pictures into --frames DIR"},
+      {{"--audio", wav, "--at", "1000", "--frames", dir / "f"}, {}, "only the span"},
       {{"--audio", dir / "missing/a.wav"}, {}, "cannot write"},
       {{"--audio", dir / "taken"}, {}, "cannot write"},  // a folder: only the final rename fails
       {{"--video", dir / "v.mkv", "--to", "0"}, {"PATH=" + dir.path}, "ffmpeg was not found on PATH"},

@@ -101,4 +101,35 @@ TEST(Commands, PitchPerTick) {
   for (const Case& c : cases) EXPECT_EQ(traceRow(40, c.entry).periods, c.periods) << c.what;
 }
 
+// Period mode, a lowest pitch value below zero: portamento up pushes the tick period below 0.
+// The period then compares unsigned, as a huge period, so the voice stops moving.
+TEST(Commands, PeriodSlidBelowZeroHoldsTheVoiceStill) {
+  ModuleBuilder b;
+  b.flags = 0;
+  b.lowestPitch = -2000;
+  std::vector<uint8_t> data = sawtooth(64);
+  data[0] = 100;  // the value a voice at rest sounds
+  b.instruments.push_back(ModuleBuilder::simpleInstrument(data, kSampleLoop, 0, 64));
+  b.patterns.push_back({{{Note(0, 95, 1)}, {Cell(0).fx(0x01, 0x5F)}, {Cell(0).fx(0x01, 0x5F)}}});
+  TestPlayer t(b);
+  t.tick(6);
+  std::vector<int> periods, steps;
+  for (int i = 0; i < 4; ++i) {
+    t.tick();
+    periods.push_back(t.ch().tickPeriod);
+    steps.push_back(t.ch().step_6_10);
+  }
+  // Note 95 is period 480 (step 1329006 / 480); each later tick slides by 0x5F * 16 = 1520.
+  EXPECT_EQ(periods, (std::vector<int>{480, -1040, -2000, -2000}));
+  EXPECT_EQ(steps, (std::vector<int>{2768, 0, 0, 0}));
+
+  // The last two ticks of row 1 and the six of row 2, at step 0: the voice stays on the
+  // sample's first value.
+  const std::vector<int32_t> out = t.render(8 * 882);
+  EXPECT_EQ(t.ch().position_32_32, 0);
+  EXPECT_EQ(t.ch().step_6_10, 0);
+  EXPECT_NE(out[0], 0);
+  for (size_t i = 2; i < out.size(); ++i) ASSERT_EQ(out[i], out[i % 2]) << "value " << i;
+}
+
 }  // namespace

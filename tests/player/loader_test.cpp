@@ -59,6 +59,10 @@ TEST(Pitch, ExpPitchAndSteps) {
   EXPECT_EQ(notePitch(period.p(), 61, 0), 3424);
   EXPECT_EQ(stepFromPeriod(period.p(), 3424), 388);
   EXPECT_EQ(stepFromPeriod(period.p(), 99), 98);  // below 100 the period is the step, bit 0 cleared
+  EXPECT_EQ(stepFromPeriod(period.p(), 0), 0);
+  EXPECT_EQ(stepFromPeriod(period.p(), -1), 0);  // unsigned: 4294967295 is a huge period
+  EXPECT_EQ(stepFromPeriod(period.p(), -1040), 0);
+  EXPECT_EQ(stepFromPeriod(period.p(), INT32_MIN), 0);
 }
 
 TEST(Loader, DeltaDecodingOnceAndIn16BitFromZero) {

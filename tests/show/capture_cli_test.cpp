@@ -41,6 +41,12 @@ class CaptureCli : public ::testing::Test {
     fs::remove(errFile);
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, err.str()};
   }
+  std::string Bytes(const std::string& file) const {
+    std::ifstream in(dir_ + "/" + file, std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+  }
   std::vector<std::string> Files(const std::string& sub) const {
     std::vector<std::string> names;
     for (const auto& e : fs::directory_iterator(dir_ + "/" + sub)) names.push_back(e.path().filename());
@@ -63,7 +69,8 @@ TEST_F(CaptureCli, BadUseGivesOneLineAndExitCode2) {
       "--scale 9" + out,                   // too large
       "--at 500 --at 400" + out,           // not ascending
       "--at -301" + out,                   // before the first frame
-      "--at 100 --from 0" + out,           // conflicting
+      "--at 100 --audio " + dir_ + "/a.wav" + out,  // sound without a span
+      "--at 100 --audio " + dir_ + "/a.wav",        // nowhere for the picture
       "--from 500 --to 500" + out,         // empty range
       "--at 0 --frames " + dir_ + "/plain-file/sub",  // cannot be created
   };
@@ -74,6 +81,7 @@ TEST_F(CaptureCli, BadUseGivesOneLineAndExitCode2) {
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << args << ": " << r.err;
   }
   EXPECT_FALSE(fs::exists(dir_ + "/out"));
+  EXPECT_FALSE(fs::exists(dir_ + "/a.wav"));
 }
 
 TEST_F(CaptureCli, RangeWritesTheFramesInsideItByFrameNumber) {
@@ -109,6 +117,58 @@ TEST_F(CaptureCli, AtWritesOneWholePictureWithItsBlackBars) {
       lit += band && p[0] + p[1] + p[2] > 0;
     }
   EXPECT_GT(lit, 1000);
+}
+
+// 30,727 and 36,010 lie between two frames of the 60 fps rate, 36,000 is frame 2178. The
+// title event near 30,727 shifts spin rates from then on if a picture there joins the
+// show's history.
+TEST_F(CaptureCli, StillsInOneRunEqualStillsTakenOnePerRun) {
+  const int32_t times[] = {30727, 36000, 36010};
+  std::string all;
+  for (int32_t t : times) {
+    const std::string at = " --at " + std::to_string(t);
+    all += at;
+    Outcome r = Capture("--quiet" + at + " --frames " + dir_ + "/alone" + std::to_string(t));
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+  }
+  Outcome r = Capture("--quiet" + all + " --frames " + dir_ + "/together");
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(Files("together"),
+            (std::vector<std::string>{"at_30727.png", "at_36000.png", "at_36010.png"}));
+  for (int32_t t : times) {
+    const std::string name = "/at_" + std::to_string(t) + ".png";
+    const std::string alone = Bytes("alone" + std::to_string(t) + name);
+    EXPECT_GT(alone.size(), 1000u) << t;
+    EXPECT_TRUE(Bytes("together" + name) == alone) << t;
+  }
+}
+
+TEST_F(CaptureCli, StillsChangeNoFrameOfASpanNorItsSound) {
+  const std::string span = "--quiet --from 35950 --to 36050";
+  Outcome r = Capture(span + " --frames " + dir_ + "/plain --audio " + dir_ + "/plain.wav");
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  r = Capture(span + " --at 30727 --at 36000 --at 36010 --frames " + dir_ + "/mixed --audio " +
+              dir_ + "/mixed.wav");
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const std::vector<std::string> frames = Files("plain");
+  ASSERT_EQ(frames.size(), 6u);  // frames 2175 .. 2180
+  std::vector<std::string> expected = frames;
+  expected.insert(expected.end(), {"at_30727.png", "at_36000.png", "at_36010.png"});
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(Files("mixed"), expected);
+  for (const std::string& f : frames) EXPECT_TRUE(Bytes("mixed/" + f) == Bytes("plain/" + f)) << f;
+  // A time on the rate is simply that frame.
+  EXPECT_TRUE(Bytes("mixed/at_36000.png") == Bytes("plain/frame_002178.png"));
+  EXPECT_TRUE(Bytes("mixed.wav") == Bytes("plain.wav"));
+}
+
+TEST_F(CaptureCli, AStillApartThatCannotBeWrittenGivesOneLineAndExitCode2) {
+  // 101 lies between two frames; a folder in the way of its partial file fails the write.
+  fs::create_directories(dir_ + "/out/.at_101.png.partial");
+  Outcome r = Capture("--quiet --at 101 --at 200 --frames " + dir_ + "/out");
+  EXPECT_EQ(r.exitCode, 2);
+  EXPECT_EQ(r.err, "demo-capture: cannot write " + dir_ + "/out/at_101.png: Is a directory\n");
+  EXPECT_EQ(Files("out"), std::vector<std::string>{".at_101.png.partial"});
 }
 
 }  // namespace

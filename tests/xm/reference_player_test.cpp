@@ -21,54 +21,17 @@
 
 #include <cstdio>
 
-#include "tests/xm/test_song.h"
+#include "tests/xm/reference_metrics.h"
 #include "tools/xm-common/song_render.h"
 #include "tools/xm-common/xm_file.h"
 
 namespace {
 
-constexpr double kTick = 0.020;  // one tick at tempo 125
-
-bool haveReference() { return run("command -v openmpt123 >/dev/null 2>&1") == 0; }
-
-// Renders the XM file with openmpt123 (render mode writes FILE.wav beside it): 44,100 Hz,
-// 16-bit, linear interpolation, no volume ramping.
-std::string referenceRender(const std::string& xm, double seconds, Wav& out) {
-    const std::string wav = xm + ".wav";
-    std::remove(wav.c_str());
-    run("openmpt123 --quiet --force --render --samplerate 44100 --no-float --filter 2 --ramping 0 --end-time " +
-        std::to_string(seconds) + " -- '" + xm + "' >/dev/null 2>&1");
-    return readWav(wav, out);
-}
-
-struct Agreement {
-    double onsets, envelope;
-    size_t ourOnsets, theirOnsets;
-};
-
-Agreement compare(const std::string& xm, double seconds) {
-    Wav theirs, mine;
-    const std::string e = referenceRender(xm, seconds, theirs);
-    EXPECT_EQ("", e);
-    const std::string wav = xm + ".ours.wav";
-    EXPECT_EQ(0, run(binary("demo-play") + " '" + xm + "' --seconds " + std::to_string(seconds) + " --wav '" + wav +
-                     "' >/dev/null"));
-    EXPECT_EQ("", readWav(wav, mine));
-    const double length = std::min(theirs.samples.size() / 2.0 / theirs.rate, mine.samples.size() / 2.0 / mine.rate);
-    // A clear onset (a 6 dB rise) in one render must show as at least a 3 dB rise in the
-    // other within one tick, so that a level near the threshold does not count as a miss.
-    const std::vector<double> a = onsets(mine, length, 6), b = onsets(theirs, length, 6);
-    const std::vector<double> weakA = onsets(mine, length, 3), weakB = onsets(theirs, length, 3);
-    const Agreement result{std::min(onsetAgreement(a, weakB, kTick), onsetAgreement(b, weakA, kTick)),
-                           envelopeCorrelation(mine, theirs, length), a.size(), b.size()};
-    if (result.onsets < 1) {
-        std::string list = "onsets (s), ours:";
-        for (double t : a) list += " " + std::to_string(t).substr(0, 5);
-        list += "; theirs:";
-        for (double t : b) list += " " + std::to_string(t).substr(0, 5);
-        std::printf("%s\n", list.c_str());
-    }
-    return result;
+// The figures through the shared harness; ours are held to the loudness level in dB.
+ReferenceComparison compare(const std::string& xm, double seconds) {
+    const ReferenceComparison r = CompareWithReference(xm, seconds);
+    EXPECT_EQ("", r.skip + r.error);
+    return r;
 }
 
 std::string writeSongXm(const Song& song, const std::string& name) {
@@ -83,7 +46,7 @@ std::string writeSongXm(const Song& song, const std::string& name) {
 }  // namespace
 
 TEST(ReferencePlayer, TestSongsAgreeWithOpenmpt) {
-    if (!haveReference()) GTEST_SKIP() << "openmpt123 is not installed (scripts/install-deps installs it)";
+    if (const std::string skip = referencePlayerMissing(); !skip.empty()) GTEST_SKIP() << skip;
     struct Case { const char* name; Song song; double onsets; };
     const Case cases[] = {{"notes.xm", notesSong(3), 1.0}, {"effects-linear.xm", effectsSong(true), 0.85},
                           {"effects-amiga.xm", effectsSong(false), 0.85}};
@@ -91,25 +54,25 @@ TEST(ReferencePlayer, TestSongsAgreeWithOpenmpt) {
         const std::string xm = writeSongXm(c.song, c.name);
         const ModuleImage image = imageOf(c.song);
         const double seconds = static_cast<double>(measureSong(image, 0, 600 * kRenderRate).frames) / kRenderRate;
-        const Agreement a = compare(xm, seconds);
+        const ReferenceComparison a = compare(xm, seconds);
         std::printf("%s: %.1f s, onsets %zu ours / %zu theirs, %.0f%% within one tick, envelope correlation %.3f\n",
-                    c.name, seconds, a.ourOnsets, a.theirOnsets, 100 * a.onsets, a.envelope);
+                    c.name, seconds, a.ourOnsets, a.theirOnsets, 100 * a.onsets, a.envelopeDb);
         EXPECT_GE(a.onsets, c.onsets) << c.name;
-        EXPECT_GE(a.envelope, 0.9) << c.name;
+        EXPECT_GE(a.envelopeDb, 0.9) << c.name;
     }
 }
 
 TEST(ReferencePlayer, ShowSongAgreesWithOpenmptOverAMinute) {
-    if (!haveReference()) GTEST_SKIP() << "openmpt123 is not installed (scripts/install-deps installs it)";
+    if (const std::string skip = referencePlayerMissing(); !skip.empty()) GTEST_SKIP() << skip;
     ModuleImage show;
     const std::string e = loadShowModule(show);
     if (!e.empty()) GTEST_SKIP() << e;
     std::vector<std::string> lossy;
     ASSERT_EQ("", settleKeptPanning(show.song, 600 * kRenderRate, lossy));  // as demo-xm does
     const std::string xm = writeSongXm(show.song, "show.xm");
-    const Agreement a = compare(xm, 60);
+    const ReferenceComparison a = compare(xm, 60);
     std::printf("show song: onsets %zu ours / %zu theirs, %.1f%% within one tick, envelope correlation %.3f\n",
-                a.ourOnsets, a.theirOnsets, 100 * a.onsets, a.envelope);
+                a.ourOnsets, a.theirOnsets, 100 * a.onsets, a.envelopeDb);
     EXPECT_GE(a.onsets, 0.9);
-    EXPECT_GE(a.envelope, 0.9);
+    EXPECT_GE(a.envelopeDb, 0.9);
 }

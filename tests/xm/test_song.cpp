@@ -215,9 +215,6 @@ Wav wavOf(const std::vector<int16_t>& stereo, uint32_t rate) {
     return w;
 }
 
-namespace {
-// Mean power of the mono mix (or of its first difference, which brings out attacks) in
-// windows of `window` seconds.
 std::vector<double> windowPower(const Wav& w, double seconds, double window, bool difference) {
     const size_t n = static_cast<size_t>(w.rate * window);
     const size_t frames = std::min<size_t>(w.samples.size() / w.channels, static_cast<size_t>(seconds * w.rate));
@@ -236,7 +233,6 @@ std::vector<double> windowPower(const Wav& w, double seconds, double window, boo
     }
     return power;
 }
-}  // namespace
 
 std::vector<double> onsets(const Wav& w, double seconds, double riseDb) {
     const double window = 0.010;
@@ -246,8 +242,10 @@ std::vector<double> onsets(const Wav& w, double seconds, double riseDb) {
     std::vector<double> db;
     for (double v : p) db.push_back(10 * std::log10(v / peak + 1e-12));
     std::vector<double> out;
-    for (size_t k = 2; k < db.size(); ++k) {
-        const double before = std::min(db[k - 1], db[k - 2]);
+    // Windows before the start count as silence, so that a note on the very first row is an
+    // onset too.
+    for (size_t k = 0; k < db.size(); ++k) {
+        const double before = k < 2 ? -120.0 : std::min(db[k - 1], db[k - 2]);
         if (db[k] > -40 && db[k] - before >= riseDb && (out.empty() || k * window - out.back() >= 0.030))
             out.push_back(k * window);
     }
@@ -268,13 +266,11 @@ double onsetAgreement(const std::vector<double>& ours, const std::vector<double>
     return static_cast<double>(matched) / ours.size();
 }
 
-double envelopeCorrelation(const Wav& a, const Wav& b, double seconds) {
-    std::vector<double> x = windowPower(a, seconds, 0.050, false), y = windowPower(b, seconds, 0.050, false);
+double correlation(const std::vector<double>& x, const std::vector<double>& y) {
     const size_t n = std::min(x.size(), y.size());
+    if (n < 2) return 0.0;
     double mx = 0, my = 0;
     for (size_t i = 0; i < n; ++i) {
-        x[i] = 10 * std::log10(x[i] + 1e-10);  // level in dB; silence sits at -100 dB
-        y[i] = 10 * std::log10(y[i] + 1e-10);
         mx += x[i] / n;
         my += y[i] / n;
     }
@@ -285,6 +281,13 @@ double envelopeCorrelation(const Wav& a, const Wav& b, double seconds) {
         syy += (y[i] - my) * (y[i] - my);
     }
     return sxx > 0 && syy > 0 ? sxy / std::sqrt(sxx * syy) : 0.0;
+}
+
+double envelopeCorrelation(const Wav& a, const Wav& b, double seconds) {
+    std::vector<double> x = windowPower(a, seconds, 0.050, false), y = windowPower(b, seconds, 0.050, false);
+    for (double& v : x) v = 10 * std::log10(v + 1e-10);  // level in dB; silence sits at -100 dB
+    for (double& v : y) v = 10 * std::log10(v + 1e-10);
+    return correlation(x, y);
 }
 
 int run(const std::string& command) {

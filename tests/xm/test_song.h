@@ -34,6 +34,12 @@ struct Wav {
 std::string readWav(const std::string& path, Wav& out);
 Wav wavOf(const std::vector<int16_t>& stereo, uint32_t rate);
 
+// Mean power of the mono mix (or of its first difference, which brings out attacks) in
+// windows of `window` seconds over the first `seconds`.
+std::vector<double> windowPower(const Wav& w, double seconds, double window, bool difference);
+// Pearson correlation of two series over their common length (0 when either is flat).
+double correlation(const std::vector<double>& x, const std::vector<double>& y);
+
 // Onsets (seconds) of a mono mix: rises of `riseDb` or more in the 10 ms energy of its first
 // difference (attacks stand out from held tones) above the two windows before, within 40 dB
 // of the loudest window, at least 30 ms apart.

@@ -30,8 +30,12 @@ const char* CaptureUsage() {
          "  Renders the show headless. Frame k shows DemoTime round(k * 1000 / fps) - 300;\n"
          "  every frame from k = 0 is computed, those with DemoTime in [from, to) are written\n"
          "  as DIR/frame_NNNNNN.png (N = k). Defaults: 60 fps, from -300, to 194000.\n"
-         "  --at MS (repeatable, ascending) steps the show at the frame rate up to MS and\n"
-         "  writes only the frame at exactly MS, as DIR/at_MS.png.\n"
+         "  --at MS (repeatable, ascending) writes DIR/at_MS.png: the picture at exactly\n"
+         "  DemoTime MS after the show has run at the frame rate up to it. A time between\n"
+         "  two frames of the rate is rendered apart and changes no other frame or picture;\n"
+         "  each is the one a run with only that --at writes. With --at, frames of\n"
+         "  [from, to) are written only when --from or --to is given, and --video and\n"
+         "  --audio follow those frames only.\n"
          "  --depth picks the display conversion (default 24), --scale enlarges N times.\n"
          "  --video FILE: the written frames at --fps with their sound, encoded by ffmpeg\n"
          "  (H.264 and FLAC in .mkv, H.264 and AAC in .mp4/.mov, ffmpeg's defaults otherwise).\n"
@@ -115,12 +119,12 @@ bool ParseCaptureOptions(int argc, char** argv, CaptureOptions* options, std::st
     *error = "--video and --audio need different files";
     return false;
   }
-  if (!o.at.empty() && (!o.videoPath.empty() || !o.audioPath.empty())) {
-    *error = "--at writes single pictures; it cannot be combined with --video or --audio";
+  if (!o.at.empty() && o.framesDir.empty()) {
+    *error = "--at writes its pictures into --frames DIR";
     return false;
   }
-  if (!o.at.empty() && o.rangeGiven) {
-    *error = "--at cannot be combined with --from or --to";
+  if (!o.at.empty() && !o.rangeGiven && (!o.videoPath.empty() || !o.audioPath.empty())) {
+    *error = "with --at, --video and --audio record only the span of --from and --to: give one";
     return false;
   }
   if (o.from >= o.to) {

@@ -1,7 +1,9 @@
 // demo-capture: renders the show headless, deterministically, into PNG frames, a video
 // and a WAV file.
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -62,7 +64,7 @@ bool CheckInterrupt(std::string* error) {
 }
 
 // Where the frames go: the picture of each written frame, enlarged, as PNG files and/or
-// as video frames.
+// as video frames; --at pictures only as PNG files.
 struct FrameWriter {
   const CaptureOptions& options;
   VideoPipe* video;  // null without --video
@@ -70,13 +72,19 @@ struct FrameWriter {
   FrameWriter(const CaptureOptions& o, VideoPipe* v)
       : options(o), video(v), rgb(static_cast<size_t>(kScreenRgbWidth) * kScreenRgbHeight * o.scale * o.scale * 3) {}
 
-  bool Write(const std::string& name, std::string* error) {
+  // Converts the frame just run as the display does, into rgb.
+  void Take() {
     PresentShowFrame();
     ScreenToRgb(ScreenPixels(), options.depth, options.scale, rgb.data());
-    if (video && !WriteVideoFrame(*video, rgb.data(), rgb.size(), error)) return false;
-    return options.framesDir.empty() ||
-           WritePng(options.framesDir + "/" + name, rgb.data(), kScreenRgbWidth * options.scale,
+  }
+  bool Png(const std::string& name, std::string* error) const {
+    return WritePng(options.framesDir + "/" + name, rgb.data(), kScreenRgbWidth * options.scale,
                     kScreenRgbHeight * options.scale, error);
+  }
+  // A frame of the span: to the video and to the frames folder, whichever are asked for.
+  bool Frame(const std::string& name, std::string* error) const {
+    if (video && !WriteVideoFrame(*video, rgb.data(), rgb.size(), error)) return false;
+    return options.framesDir.empty() || Png(name, error);
   }
 };
 
@@ -126,32 +134,77 @@ std::string FrameName(int64_t frame) {
   return name;
 }
 
-// Single frames at the --at times, the show stepped at the frame rate in between.
-bool CaptureAt(const CaptureOptions& o, FrameWriter& writer, std::string* error) {
-  Progress progress(o.quiet, o.at.back() - kFirstDemoTime, "ms");
-  int64_t k = 0;
-  for (int32_t target : o.at) {
-    for (int32_t t = FrameDemoTime(k, o.fps); t < target; t = FrameDemoTime(++k, o.fps)) {
-      RunShowFrame(t);
-      progress.Update(t - kFirstDemoTime);
-    }
-    if (FrameDemoTime(k, o.fps) == target) ++k;  // the frame at the rate is this one
-    RunShowFrame(target);
-    if (!writer.Write("at_" + std::to_string(target) + ".png", error)) return false;
+std::string StillName(int32_t demoTime) { return "at_" + std::to_string(demoTime) + ".png"; }
+
+// An --at time between two frames of the rate: its picture is rendered and written by a
+// child process, a copy of the show as it stands after the frame before it. The picture
+// therefore takes no part in the show's history (its title events, spins and counters),
+// and the run goes on from the state the child started from.
+bool WriteStillApart(int32_t demoTime, FrameWriter& writer, std::string* error) {
+  int reason[2];  // the child's error line, if any
+  if (pipe2(reason, O_CLOEXEC) != 0) {
+    *error = std::string("cannot make a pipe: ") + std::strerror(errno);
+    return false;
   }
-  progress.Update(o.at.back() - kFirstDemoTime);
-  return true;
+  const pid_t child = fork();
+  if (child < 0) {
+    *error = std::string("cannot start a process: ") + std::strerror(errno);
+    close(reason[0]);
+    close(reason[1]);
+    return false;
+  }
+  if (child == 0) {
+    // _exit: nothing of the parent's (buffered files, unfinished outputs) is flushed or
+    // cleaned up from here.
+    close(reason[0]);
+    std::string childError;
+    RunShowFrame(demoTime);
+    writer.Take();
+    if (writer.Png(StillName(demoTime), &childError)) _exit(0);
+    // Should the reason not get through, the parent gives a general one.
+    [[maybe_unused]] const ssize_t sent = write(reason[1], childError.data(), childError.size());
+    _exit(1);
+  }
+  close(reason[1]);
+  std::string message;
+  char buffer[256];
+  for (;;) {
+    const ssize_t n = read(reason[0], buffer, sizeof buffer);
+    if (n > 0) message.append(buffer, static_cast<size_t>(n));
+    if (n == 0 || (n < 0 && errno != EINTR)) break;
+  }
+  close(reason[0]);
+  int status = 0;
+  while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return true;
+  if (!CheckInterrupt(error)) return false;
+  *error = message.empty() ? "the picture at " + std::to_string(demoTime) + " was not written"
+                           : message;
+  return false;
 }
 
-// Every frame from 0 on, those with DemoTime in [from, to) written.
-bool CaptureRange(const CaptureOptions& o, FrameWriter& writer, std::string* error) {
-  Progress progress(o.quiet, FirstFrameAtOrAfter(o.to, o.fps), "frames");
+// Every frame of the rate from 0 on, as far as the span and the --at times need: frames
+// with DemoTime in [from, to) are written when the span is asked for, the --at times as
+// single pictures. An --at time on the rate is that frame; one between two frames is
+// rendered apart, so that no --at picture changes any other picture.
+bool CaptureFrames(const CaptureOptions& o, bool span, FrameWriter& writer, std::string* error) {
+  const int32_t spanEnd = span ? o.to : kFirstDemoTime;
+  const int32_t last = o.at.empty() ? spanEnd : std::max(spanEnd, o.at.back() + 1);
+  Progress progress(o.quiet, FirstFrameAtOrAfter(last, o.fps), "frames");
+  size_t next = 0;  // the next --at time
   for (int64_t k = 0;; ++k) {
-    int32_t t = FrameDemoTime(k, o.fps);
-    if (t >= o.to) break;
+    const int32_t t = FrameDemoTime(k, o.fps);
+    for (; next < o.at.size() && o.at[next] < t; ++next)
+      if (!WriteStillApart(o.at[next], writer, error)) return false;
+    if (t >= spanEnd && next == o.at.size()) break;
     if (!CheckInterrupt(error)) return false;
     RunShowFrame(t);
-    if (t >= o.from && !writer.Write(FrameName(k), error)) return false;
+    const bool inSpan = span && t >= o.from && t < o.to;
+    const bool still = next < o.at.size() && o.at[next] == t;
+    if (inSpan || still) writer.Take();
+    if (inSpan && !writer.Frame(FrameName(k), error)) return false;
+    if (still && !writer.Png(StillName(o.at[next++]), error)) return false;
     progress.Update(k + 1);
   }
   return true;
@@ -204,9 +257,10 @@ struct Outputs {
 };
 
 bool Capture(const CaptureOptions& o, std::string* error) {
-  const bool range = o.at.empty();
-  const int64_t k0 = range ? FirstFrameAtOrAfter(o.from, o.fps) : 0;
-  const int64_t k1 = range ? FirstFrameAtOrAfter(o.to, o.fps) : 0;
+  // With --at alone only the single pictures are written; --from or --to adds the span.
+  const bool span = o.at.empty() || o.rangeGiven;
+  const int64_t k0 = span ? FirstFrameAtOrAfter(o.from, o.fps) : 0;
+  const int64_t k1 = span ? FirstFrameAtOrAfter(o.to, o.fps) : 0;
   const bool wantVideo = !o.videoPath.empty();
   if ((wantVideo || !o.audioPath.empty()) && k1 <= k0) {
     *error = "no frame lies in [--from, --to) at this frame rate";
@@ -241,7 +295,7 @@ bool Capture(const CaptureOptions& o, std::string* error) {
     return false;
   }
   FrameWriter writer(o, wantVideo ? &out.video : nullptr);
-  bool ok = range ? CaptureRange(o, writer, error) : CaptureAt(o, writer, error);
+  bool ok = CaptureFrames(o, span, writer, error);
   StopShow();
   if (ok && wantVideo) ok = FinishVideo(out.video, error);
   return ok;

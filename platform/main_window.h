@@ -1,0 +1,13 @@
+// The main window record: the handle the display takes for the full screen and the
+// quit flag the window's inputs set (app/window.h). Main thread only.
+#pragma once
+#include <cstdint>
+
+#include "platform/window.h"
+
+struct MainWindowState {
+  PlatformWindow* handle;  // null when there is no window system; not checked
+  int32_t quitFlag;        // 0 at start, 1 once the user asked to quit; never reset
+};
+
+extern MainWindowState MainWindow;

@@ -1,0 +1,61 @@
+// Module files played by demo-play --wav and by openmpt123 (run as a black box), and the
+// three figures the module tests hold them to: loudness envelope, mean spectrum, onsets.
+// Also where the packaged songs of Debian's game packages are, for tests of real music.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "tests/xm/test_song.h"
+
+// What a real song must reach against the reference player.
+constexpr double kEnvelopeThreshold = 0.95;  // loudness envelope correlation (linear scale)
+constexpr double kSpectrumThreshold = 0.99;  // mean spectrum correlation
+constexpr double kOnsetThreshold = 0.9;      // share of clear onsets matched within one tick
+
+struct ReferenceComparison {
+    std::string skip;        // non-empty: not compared, and why (no openmpt123, no such file)
+    std::string error;       // non-empty: a render failed (demo-play's message, for instance)
+    double seconds = 0;      // length compared: the requested span, or the song when shorter
+    double tick = 0;         // onset tolerance: one tick at the song's initial tempo
+    double envelope = 0;     // Pearson correlation of RMS levels in 50 ms windows
+    double spectrum = 0;     // Pearson correlation of the mean magnitude spectra
+    double onsets = 0;       // min over both directions of the share of clear onsets matched
+    size_t ourOnsets = 0, theirOnsets = 0;
+    double envelopeDb = 0;   // the loudness correlation on a dB scale, for the reader
+    bool meets() const {
+        return skip.empty() && error.empty() && envelope >= kEnvelopeThreshold && spectrum >= kSpectrumThreshold &&
+               onsets >= kOnsetThreshold;
+    }
+    std::string summary() const;  // one line with every figure
+};
+
+// Renders the module file (any format demo-play reads) with demo-play --wav and with
+// openmpt123 over `seconds`, or over the whole song when it is shorter, and compares the
+// two renders. The file is copied into the scratch folder first, so read-only places work.
+ReferenceComparison CompareWithReference(const std::string& path, double seconds = 30);
+
+// The figures for two renders already in memory, over their first `seconds`, onsets to
+// within `tick` seconds.
+ReferenceComparison compareRenders(const Wav& ours, const Wav& theirs, double seconds, double tick);
+
+// Linear-scale loudness correlation (RMS per 50 ms window of the mono mix).
+double linearEnvelopeCorrelation(const Wav& a, const Wav& b, double seconds);
+// Correlation of the mean magnitude spectra (4096-point Hann windows, mono mix, 40 Hz to
+// 16 kHz, linear scale).
+double spectrumCorrelation(const Wav& a, const Wav& b, double seconds);
+
+// openmpt123 on the path; empty when it is there, else the reason a comparison is skipped.
+std::string referencePlayerMissing();
+// Renders `path` with openmpt123 into `out` (16-bit, 44,100 Hz, linear interpolation, no
+// volume ramping) over at most `seconds`; it writes PATH.wav beside the file.
+std::string referenceRender(const std::string& path, double seconds, Wav& out);
+
+// Songs shipped by Debian packages: tecnoballz-data (MODs), ri-li-data (XMs and a MOD),
+// gweled (an S3M). `skip` names the package that is missing and how to get it.
+struct PackagedSongs {
+    std::vector<std::string> paths;  // sorted
+    std::string skip;
+};
+PackagedSongs packagedSongs(const std::string& package, const std::string& extension);

@@ -1,0 +1,84 @@
+// demo-frame-digest: steps the whole show headless at a frame rate, presents every frame at
+// one display depth and prints a 64-bit FNV-1a digest of each frame's back buffer, then one
+// digest of them all. Two builds render the same show when their outputs are equal.
+//
+//   demo-frame-digest [--depth 15|16|24|32] [--fps N] [--to MS] [--summary] [--expect HEX]
+//
+// With --expect it exits 1 when the digest of all frames is another one.
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "tools/show_runner/show_runner.h"
+
+namespace {
+
+constexpr uint64_t kFnvOffset = 0xcbf29ce484222325ull;
+constexpr uint64_t kFnvPrime = 0x100000001b3ull;
+
+uint64_t Fnv1a(uint64_t hash, const uint8_t* bytes, size_t count) {
+  for (size_t i = 0; i < count; ++i) hash = (hash ^ bytes[i]) * kFnvPrime;
+  return hash;
+}
+
+bool ParseInt(const char* text, long low, long high, long* value) {
+  char* end = nullptr;
+  const long v = std::strtol(text, &end, 10);
+  if (!*text || *end || v < low || v > high) return false;
+  *value = v;
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  long depth = 24, fps = 60, to = 194000;
+  bool summary = false;
+  const char* expect = nullptr;
+  for (int i = 1; i < argc; ++i) {
+    const char* name = argv[i];
+    const bool hasValue = i + 1 < argc;
+    if (std::strcmp(name, "--summary") == 0) {
+      summary = true;
+    } else if (std::strcmp(name, "--expect") == 0 && hasValue) {
+      expect = argv[++i];
+    } else if (std::strcmp(name, "--depth") == 0 && hasValue && ParseInt(argv[i + 1], 15, 32, &depth) &&
+               (depth == 15 || depth == 16 || depth == 24 || depth == 32)) {
+      ++i;
+    } else if (std::strcmp(name, "--fps") == 0 && hasValue && ParseInt(argv[i + 1], 1, 1000, &fps)) {
+      ++i;
+    } else if (std::strcmp(name, "--to") == 0 && hasValue && ParseInt(argv[i + 1], -299, 100000000, &to)) {
+      ++i;
+    } else {
+      std::fprintf(stderr, "usage: demo-frame-digest [--depth 15|16|24|32] [--fps N] [--to MS] [--summary] [--expect HEX]\n");
+      return 2;
+    }
+  }
+  const char* error = nullptr;
+  if (!StartShow(static_cast<int32_t>(depth), &error)) {
+    std::fprintf(stderr, "demo-frame-digest: %s\n", error);
+    return 2;
+  }
+  const size_t bytesPerPixel = depth == 32 ? 4 : depth == 24 ? 3 : 2;
+  const size_t frameBytes = 640 * 480 * bytesPerPixel;
+  uint64_t all = kFnvOffset;
+  for (int64_t k = 0;; ++k) {
+    const int32_t t = FrameDemoTime(k, static_cast<int32_t>(fps));
+    if (t >= to) break;
+    RunShowFrame(t);
+    PresentShowFrame();
+    const uint64_t frame = Fnv1a(kFnvOffset, ScreenPixels(), frameBytes);
+    all = Fnv1a(all, reinterpret_cast<const uint8_t*>(&frame), sizeof frame);
+    if (!summary) std::printf("%" PRId64 " %d %016" PRIx64 "\n", k, t, frame);
+  }
+  char digest[17];
+  std::snprintf(digest, sizeof digest, "%016" PRIx64, all);
+  std::printf("all %ld %s\n", depth, digest);
+  StopShow();
+  if (expect && std::strcmp(expect, digest) != 0) {
+    std::fprintf(stderr, "demo-frame-digest: the frames at depth %ld differ from %s\n", depth, expect);
+    return 1;
+  }
+  return 0;
+}
