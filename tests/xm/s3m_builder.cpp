@@ -2,6 +2,8 @@
 // packed patterns and sample data, each record on a 16-byte boundary.
 #include "tests/xm/s3m_builder.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -65,13 +67,25 @@ S3mSampleSpec s3mSaw(uint32_t length) {
     return s;
 }
 
+S3mSampleSpec s3mSine(uint32_t length, int32_t amplitude) {
+    S3mSampleSpec s;
+    for (uint32_t i = 0; i < length; ++i)
+        s.values.push_back(static_cast<int16_t>(std::lround(amplitude * std::sin(2 * M_PI * i / length))));
+    s.loop = true;
+    s.loopEnd = length;
+    return s;
+}
+
 S3mSampleSpec s3mBurst(uint32_t length) {
     S3mSampleSpec s;
     uint32_t seed = 12345;
+    int32_t smooth = 0;  // low-passed, so that little of it lies above the sample's own Nyquist rate
     for (uint32_t i = 0; i < length; ++i) {
         seed = seed * 1103515245u + 12345u;
         const int32_t noise = static_cast<int32_t>((seed >> 16) & 0xFF) - 128;
-        s.values.push_back(static_cast<int16_t>(noise * static_cast<int32_t>(length - i) / static_cast<int32_t>(length)));
+        smooth += (noise - smooth) / 4;
+        const int32_t v = 2 * smooth * static_cast<int32_t>(length - i) / static_cast<int32_t>(length);
+        s.values.push_back(static_cast<int16_t>(std::clamp(v, -128, 127)));
     }
     return s;
 }
@@ -82,9 +96,8 @@ S3mSpec s3mEffectsSpec() {
     s.tempo = 125;
     s.globalVolume = 56;
     s.orders = {0, kS3mOrderMarker, 1, 2};
-    s.samples.push_back(s3mSaw(64));
-    S3mSampleSpec wide = s3mSaw(128);
-    for (int16_t& v : wide.values) v = static_cast<int16_t>(v * 200);
+    s.samples.push_back(s3mSine(64, 120));
+    S3mSampleSpec wide = s3mSine(128, 30000);
     wide.wide = true;
     wide.c2spd = 16726;  // an octave up
     wide.volume = 48;
@@ -101,7 +114,7 @@ S3mSpec s3mEffectsSpec() {
         // Pattern 0: volume slides, their fine forms and the shared memory.
         {0, 0, 0, C4, 1, 255, 0, 0}, {0, 1, 0, 255, 0, 255, 'D', 0x04}, {0, 2, 0, 255, 0, 255, 'D', 0x00},
         {0, 3, 0, 255, 0, 255, 'D', 0x30}, {0, 4, 0, 255, 0, 255, 'D', 0xF2}, {0, 5, 0, 255, 0, 255, 'D', 0x2F},
-        {0, 6, 0, 255, 0, 255, 'J', 0x37}, {0, 7, 0, 255, 0, 255, 'D', 0x00}, {0, 8, 0, kS3mNoteCut, 0, 255, 0, 0},
+        {0, 6, 0, 255, 0, 255, 'J', 0x37}, {0, 7, 0, 255, 0, 255, 'D', 0x00}, {0, 8, 0, G4, 1, 255, 0, 0}, {0, 10, 0, kS3mNoteCut, 0, 255, 0, 0},
         {0, 12, 0, C5, 1, 40, 'K', 0x00}, {0, 13, 0, 255, 0, 255, 'H', 0x46}, {0, 14, 0, 255, 0, 255, 'K', 0x02},
         {0, 16, 0, G4, 1, 255, 'U', 0x58}, {0, 20, 0, 255, 2, 255, 0, 0},
         {0, 0, 1, C5, 2, 255, 'E', 0x04}, {0, 2, 1, 255, 0, 255, 'F', 0x00}, {0, 4, 1, 255, 0, 255, 'E', 0xF4},

@@ -34,14 +34,16 @@ struct S3mSpec {
 uint8_t s3mNote(uint32_t octave, uint32_t semitone);
 uint8_t s3mCommand(char letter);
 
-// A looping 8-bit sawtooth of `length` values and a decaying one-shot burst.
+// A looping 8-bit sawtooth of `length` values, a looping sine of one period (8-bit, or 16-bit
+// when the amplitude says so; the caller sets `wide`), and a decaying one-shot noise burst.
 S3mSampleSpec s3mSaw(uint32_t length);
+S3mSampleSpec s3mSine(uint32_t length, int32_t amplitude);
 S3mSampleSpec s3mBurst(uint32_t length);
 
 // A song over four channels and three orders (a marker between them) that uses Scream
 // Tracker's effects: slides and their fine forms with the shared memory, tone portamento,
 // vibrato, tremor, arpeggio, offset, retrigger, tremolo, the S commands, tempo, global
-// volume and panning. Samples: an 8-bit looping saw, a 16-bit looping saw, a burst.
+// volume and panning. Samples: an 8-bit and a 16-bit looping sine, a noise burst.
 S3mSpec s3mEffectsSpec();
 
 std::vector<uint8_t> writeS3mFile(const S3mSpec& spec);

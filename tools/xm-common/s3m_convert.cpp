@@ -1,6 +1,6 @@
 // S3M cells to the player's commands. Scream Tracker keeps one parameter memory per channel
-// that D, E, F, I, J, K, L, Q, R and S all read when given 00 and all write otherwise; G,
-// H/U and O keep their own. The player's memories are per command, so every parameter is
+// that every command with a parameter other than 00 writes, and that D, E, F, I, J, K, L, Q,
+// R and S read when given 00; G, H/U and O read memories of their own. The player's memories are per command, so every parameter is
 // written out in full here, with the song walked in order; a pattern reached with different
 // memories is converted once per distinct result.
 #include <algorithm>
@@ -26,7 +26,7 @@ enum : uint8_t {
 constexpr uint8_t kSetVolume = 0x10, kVolumeFineDown = 0x80, kVolumeFineUp = 0x90;
 
 struct Memory {
-    uint8_t shared = 0;                          // D E F I J K L Q R S
+    uint8_t shared = 0;                          // read by D E F I J K L Q R S
     uint8_t portamento = 0;                      // G
     uint8_t vibratoSpeed = 0, vibratoDepth = 0;  // H and U, nibble by nibble
     uint8_t offset = 0;                          // O
@@ -105,7 +105,9 @@ private:
             case Slide::kUp:
             case Slide::kDown:
                 set(out, normal, s.kind == Slide::kUp ? static_cast<uint8_t>(s.amount << 4) : s.amount);
-                if (in_.fastVolumeSlides)  // slides that act on the row's first tick too
+                // Fast slides, and slides by 15 (D0F, DF0: their F reads as a fine slide
+                // as well), act on the row's first tick too.
+                if (in_.fastVolumeSlides || s.amount == 15)
                     volumeColumn(out, static_cast<uint8_t>((s.kind == Slide::kUp ? kVolumeFineUp : kVolumeFineDown) | s.amount),
                                  "a volume slide that acts on the first tick");
                 return;
@@ -149,6 +151,14 @@ private:
             depth = std::max<uint32_t>(1, (depth + 2) / 4);
         }
         return static_cast<uint8_t>(speed << 4 | depth);
+    }
+
+    // R: the tracker's tremolo swings half as far as the player's for the same depth; its
+    // speed steps are the player's.
+    uint8_t tremolo(uint8_t p) {
+        const uint8_t depth = p & 15;
+        if (depth & 1) w_.add("odd tremolo (R) depths are rounded up to the player's next depth step");
+        return static_cast<uint8_t>((p & 0xF0) | (depth + 1) / 2);
     }
 
     void special(uint8_t p, SongCell& out) {
@@ -208,12 +218,10 @@ private:
         m.lastRowRetrigger = m.lastRowTremor = 0;
         if (command == 0 || command > 26) return;
         uint8_t p = c.info;
-        if (usesShared(command)) {
-            if (p)
-                m.shared = p;
-            else
-                p = m.shared;
-        }
+        if (p)
+            m.shared = p;
+        else if (usesShared(command))
+            p = m.shared;
         switch (command) {
             case cmd('A'):
                 if (p == 0) return;
@@ -255,7 +263,7 @@ private:
                 retrigger(c, retriggerBefore, p, out);
                 m.lastRowRetrigger = p;
                 return;
-            case cmd('R'): if (p) set(out, kTremolo, p); return;
+            case cmd('R'): set(out, kTremolo, tremolo(p)); return;
             case cmd('S'): special(p, out); return;
             case cmd('T'):
                 if (p >= 0x20)
@@ -295,6 +303,44 @@ private:
 
 bool endsPattern(const S3mCell& c) { return c.command == cmd('B') || c.command == cmd('C'); }
 
+// One S3M pattern into the song's channels, the memories carried on: as they are after the
+// row that leaves the pattern (a break or a jump), else after its last row.
+void convertPattern(const std::vector<S3mCell>& cells, const S3mSource& in, CellConverter& converter, uint32_t channels,
+                    Memory* memory, SongPattern& pat) {
+    pat.rows = kS3mRows;
+    pat.cells.assign(size_t{kS3mRows} * channels, SongCell{});
+    Memory carried[kS3mChannels];
+    bool left = false;
+    for (uint32_t row = 0; row < kS3mRows; ++row) {
+        bool breaks = false;
+        for (uint32_t c = 0; c < kS3mChannels; ++c) {
+            const uint8_t to = in.songChannel[c];
+            if (to == 0xFF) continue;
+            const S3mCell& raw = cells[size_t{row} * kS3mChannels + c];
+            converter.convert(raw, memory[c], pat.cells[size_t{row} * channels + to]);
+            breaks = breaks || endsPattern(raw);
+        }
+        if (breaks && !left) {
+            std::copy(memory, memory + kS3mChannels, carried);
+            left = true;
+        }
+    }
+    if (left) std::copy(carried, carried + kS3mChannels, memory);
+}
+
+// The player starts every song at full global volume: the song's own goes on the first
+// row, in its first free effect column.
+void setGlobalVolume(SongPattern& pat, uint32_t channels, uint8_t volume, Warnings& w) {
+    auto free = std::find_if(pat.cells.begin(), pat.cells.begin() + channels,
+                             [](const SongCell& c) { return c.effect == 0 && c.parameter == 0; });
+    if (free == pat.cells.begin() + channels) {
+        w.add("the song's global volume is not set: the first row has no free effect column");
+        return;
+    }
+    free->effect = kGlobalVolume;
+    free->parameter = volume;
+}
+
 }  // namespace
 
 std::string convertS3mPatterns(const S3mSource& in, Song& song, Warnings& w) {
@@ -320,9 +366,9 @@ std::string convertS3mPatterns(const S3mSource& in, Song& song, Warnings& w) {
     const std::vector<S3mCell> emptyPattern(size_t{kS3mRows} * kS3mChannels);
     const uint32_t channels = song.channels;
     Memory memory[kS3mChannels];
-    // A pattern gets a second version only while every pattern still to come keeps room
-    // for its first.
-    std::vector<int32_t> firstConversion(256, -1);
+    // The versions made of each S3M pattern. A pattern gets a second one only while every
+    // pattern still to come keeps room for its first.
+    std::vector<std::vector<uint8_t>> versions(256);
     std::vector<bool> seen(256, false);
     uint32_t unseen = 0;
     for (uint8_t n : played) {
@@ -333,57 +379,23 @@ std::string convertS3mPatterns(const S3mSource& in, Song& song, Warnings& w) {
     song.orders.clear();
     for (uint32_t o = 0; o < songOrders; ++o) {
         const uint8_t number = played[o];
-        const std::vector<S3mCell>& cells = number < in.patterns.size() ? in.patterns[number] : emptyPattern;
         SongPattern pat;
-        pat.rows = kS3mRows;
-        pat.cells.assign(size_t{kS3mRows} * channels, SongCell{});
-        // The memories the next order starts with: as they are after the row that leaves
-        // this pattern.
-        Memory carried[kS3mChannels];
-        bool left = false;
-        for (uint32_t row = 0; row < kS3mRows; ++row) {
-            bool breaks = false;
-            for (uint32_t c = 0; c < kS3mChannels; ++c) {
-                const uint8_t to = in.songChannel[c];
-                if (to == 0xFF) continue;
-                const S3mCell& raw = cells[size_t{row} * kS3mChannels + c];
-                converter.convert(raw, memory[c], pat.cells[size_t{row} * channels + to]);
-                breaks = breaks || endsPattern(raw);
-            }
-            if (breaks && !left) {
-                std::copy(memory, memory + kS3mChannels, carried);
-                left = true;
-            }
-        }
-        if (left) std::copy(carried, carried + kS3mChannels, memory);
-        // The player starts every song at full global volume.
-        if (o == 0 && in.globalVolume != 64) {
-            auto free = std::find_if(pat.cells.begin(), pat.cells.begin() + channels,
-                                     [](const SongCell& c) { return c.effect == 0 && c.parameter == 0; });
-            if (free != pat.cells.begin() + channels) {
-                free->effect = kGlobalVolume;
-                free->parameter = in.globalVolume;
-            } else {
-                w.add("the song's global volume is not set: the first row has no free effect column");
-            }
-        }
-        int32_t index = -1;
-        for (size_t p = 0; p < song.patterns.size() && index < 0; ++p) {
-            if (song.patterns[p].cells == pat.cells) index = static_cast<int32_t>(p);
-        }
-        const bool first = firstConversion[number] < 0;
-        if (index < 0 && (first || song.patterns.size() + unseen < kSongMaxPatterns)) {
-            index = static_cast<int32_t>(song.patterns.size());
+        convertPattern(number < in.patterns.size() ? in.patterns[number] : emptyPattern, in, converter, channels, memory,
+                       pat);
+        if (o == 0 && in.globalVolume != 64) setGlobalVolume(pat, channels, in.globalVolume, w);
+        std::vector<uint8_t>& made = versions[number];
+        auto same = std::find_if(made.begin(), made.end(), [&](uint8_t v) { return song.patterns[v].cells == pat.cells; });
+        if (same == made.end() && (made.empty() || song.patterns.size() + unseen < kSongMaxPatterns)) {
+            if (made.empty()) --unseen;
+            made.push_back(static_cast<uint8_t>(song.patterns.size()));
+            song.orders.push_back(made.back());
             song.patterns.push_back(std::move(pat));
-        } else if (index < 0) {
+        } else if (same == made.end()) {
             w.add("more than 256 pattern versions for the effect memory: some patterns play with the memory of their first play");
-            index = firstConversion[number];
+            song.orders.push_back(made.front());
+        } else {
+            song.orders.push_back(*same);
         }
-        if (first) {
-            firstConversion[number] = index;
-            --unseen;
-        }
-        song.orders.push_back(static_cast<uint8_t>(index));
     }
     return {};
 }
