@@ -95,6 +95,7 @@ S3mSpec s3mEffectsSpec() {
     s.speed = 6;
     s.tempo = 125;
     s.globalVolume = 56;
+    s.master = 0xB0;  // stereo, master volume 48
     s.orders = {0, kS3mOrderMarker, 1, 2};
     s.samples.push_back(s3mSine(64, 120));
     S3mSampleSpec wide = s3mSine(128, 30000);

@@ -17,7 +17,7 @@ struct S3mSampleSpec {
 };
 
 struct S3mSpec {
-    uint8_t speed = 6, tempo = 125, globalVolume = 64, master = 0xB0;  // stereo, master volume 48
+    uint8_t speed = 6, tempo = 125, globalVolume = 64, master = 0xC0;  // stereo, master volume 64
     uint16_t flags = 0, version = 0x1320, format = 2;                    // format 2: unsigned samples
     uint8_t channelSettings[32];  // default: channels 0..3 as L1 R1 L2 R2, the rest unused
     bool panningTable = false;

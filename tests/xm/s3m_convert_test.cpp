@@ -258,3 +258,25 @@ TEST(S3mEffects, APatternGetsAVersionPerMemoryItIsReachedWith) {
     EXPECT_TRUE(first.cells[1] == cell(0, 0, 0, 0x10, 40));  // the first free effect column
     EXPECT_NE(r.song.orders[0], r.song.orders[4]);
 }
+
+TEST(S3mEffects, MasterVolumeScalesTheGlobalVolume) {
+    struct Case { uint8_t master, global, v; uint8_t first, later; bool warns; };
+    const Case cases[] = {
+        {0xB0, 64, 0x40, 48, 48, false},  // stereo, master 48: three quarters
+        {0x20, 40, 0x20, 20, 16, false},  // mono, master 32: half
+        {0x85, 64, 0x40, 16, 16, false},  // masters below 16 play at 16
+        {0xFF, 64, 0x30, 0, 48, true},    // above 64: as 64, and said
+    };
+    for (const Case& c : cases) {
+        S3mSpec s = oneSampleSpec();
+        s.master = c.master;
+        s.globalVolume = c.global;
+        s.at(0, 1, 0) = e('V', c.v);
+        const Read r = readSpec(s);
+        ASSERT_EQ("", r.error);
+        const SongPattern& pat = r.song.patterns[r.song.orders[0]];
+        EXPECT_TRUE(pat.cells[0] == (c.first ? cell(0, 0, 0, 0x10, c.first) : cell(0, 0, 0))) << int{c.master};
+        EXPECT_TRUE(pat.cells[4] == cell(0, 0, 0, 0x10, c.later)) << int{c.master};
+        EXPECT_EQ(c.warns, warned(r, "master volumes above 64")) << int{c.master};
+    }
+}

@@ -50,6 +50,13 @@ Slide slideOf(uint8_t p) {
     return {};
 }
 
+// The player's global volume for the tracker's: the master volume scales the tracker's
+// output, and the player has only the global volume to say it with.
+uint8_t levelOf(const S3mSource& in, uint8_t globalVolume) {
+    const uint32_t v = (globalVolume * uint32_t{std::min<uint8_t>(in.masterVolume, 64)} + 32) / 64;
+    return static_cast<uint8_t>(v);
+}
+
 class CellConverter {
 public:
     CellConverter(const S3mSource& in, const std::vector<uint32_t>& songOrderOf, uint32_t songOrders, Warnings& w)
@@ -271,7 +278,7 @@ private:
                 else if (p)
                     w_.add("tempo slides (T0x, T1x) are not played");
                 return;
-            case cmd('V'): set(out, kGlobalVolume, std::min<uint8_t>(p, 64)); return;
+            case cmd('V'): set(out, kGlobalVolume, levelOf(in_, std::min<uint8_t>(p, 64))); return;
             case cmd('W'): {
                 if (p) m.globalSlide = p;
                 const Slide s = slideOf(m.globalSlide);
@@ -382,7 +389,8 @@ std::string convertS3mPatterns(const S3mSource& in, Song& song, Warnings& w) {
         SongPattern pat;
         convertPattern(number < in.patterns.size() ? in.patterns[number] : emptyPattern, in, converter, channels, memory,
                        pat);
-        if (o == 0 && in.globalVolume != 64) setGlobalVolume(pat, channels, in.globalVolume, w);
+        const uint8_t initial = levelOf(in, in.globalVolume);
+        if (o == 0 && initial != 64) setGlobalVolume(pat, channels, initial, w);
         std::vector<uint8_t>& made = versions[number];
         auto same = std::find_if(made.begin(), made.end(), [&](uint8_t v) { return song.patterns[v].cells == pat.cells; });
         if (same == made.end() && (made.empty() || song.patterns.size() + unseen < kSongMaxPatterns)) {

@@ -27,6 +27,7 @@ struct S3mSource {
     uint8_t songChannel[kS3mChannels];          // song channel of each S3M channel, 0xFF = not played
     std::vector<uint8_t> sampleVolume;          // default volume of each instrument number - 1
     uint8_t globalVolume = 64;
+    uint8_t masterVolume = 64;                  // 16..127; the tracker's output level is global volume x master / 64
     bool fastVolumeSlides = false;              // slides act on a row's first tick as well
 };
 

@@ -175,6 +175,8 @@ std::string readS3m(const uint8_t* bytes, size_t size, Song& song, std::vector<s
     song.speed = speed == 0 || speed == 255 ? 6 : speed;
     song.tempo = tempo < 32 ? 125 : tempo;
     src.globalVolume = std::min<uint8_t>(f.u8(0x30), 64);
+    src.masterVolume = std::max<uint8_t>(master & 0x7F, 16);
+    if (src.masterVolume > 64) w.add("master volumes above 64 play at 64");
     src.fastVolumeSlides = (flags & 0x40) || version == 0x1300;
 
     // Channels: the enabled sample channels (settings 0..15) in order; 0..7 are left,
