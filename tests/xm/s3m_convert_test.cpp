@@ -205,6 +205,8 @@ TEST(S3mEffects, CommandsWithTheSharedMemoryAndTheTrackersRules) {
          "surround"},
         {"volumes above 64, notes past B", {e(0, 0, 0x4B, 1, 70), e(0, 0, 0x4C, 1)},
          {cell(60, 1, 0x10 + 64), cell(0, 1, 0x10 + 64)}},
+        {"arpeggio held over rows at speed 5", {e('A', 5), e('J', 0x47), e('J', 0x47)},
+         {cell(0, 0, 0, 0x0F, 5), cell(0, 0, 0, 0x00, 0x47), cell(0, 0, 0, 0x00, 0x47)}, "keeps its phase across rows"},
         {"Impulse Tracker's commands", {e('Y', 0x28), e('M', 0x10)}, {cell(0, 0, 0), cell(0, 0, 0)},
          "effect Y (not a Scream Tracker command)"},
     };

@@ -32,6 +32,7 @@ struct Memory {
     uint8_t offset = 0;                          // O
     uint8_t globalSlide = 0;                     // W
     uint8_t lastRowRetrigger = 0, lastRowTremor = 0;  // the previous row's Q and I, 0 = none
+    bool lastRowArpeggio = false;
 };
 
 // A volume slide parameter as Scream Tracker reads it.
@@ -59,8 +60,9 @@ uint8_t levelOf(const S3mSource& in, uint8_t globalVolume) {
 
 class CellConverter {
 public:
-    CellConverter(const S3mSource& in, const std::vector<uint32_t>& songOrderOf, uint32_t songOrders, Warnings& w)
-        : in_(in), songOrderOf_(songOrderOf), songOrders_(songOrders), w_(w) {}
+    CellConverter(const S3mSource& in, const std::vector<uint32_t>& songOrderOf, uint32_t songOrders, uint8_t speed,
+                  Warnings& w)
+        : in_(in), songOrderOf_(songOrderOf), songOrders_(songOrders), speed_(speed), w_(w) {}
 
     void convert(const S3mCell& c, Memory& m, SongCell& out) {
         out = SongCell{};
@@ -222,7 +224,9 @@ private:
     void effect(const S3mCell& c, Memory& m, SongCell& out) {
         const uint8_t command = c.command;
         const uint8_t retriggerBefore = m.lastRowRetrigger, tremorBefore = m.lastRowTremor;
+        const bool arpeggioBefore = m.lastRowArpeggio;
         m.lastRowRetrigger = m.lastRowTremor = 0;
+        m.lastRowArpeggio = false;
         if (command == 0 || command > 26) return;
         uint8_t p = c.info;
         if (p)
@@ -232,6 +236,7 @@ private:
         switch (command) {
             case cmd('A'):
                 if (p == 0) return;
+                speed_ = p;
                 if (p > 31) w_.add("speeds above 31 ticks per row play at 31");
                 set(out, kSpeedTempo, std::min<uint8_t>(p, 31));
                 return;
@@ -259,7 +264,16 @@ private:
                 tremor(c, tremorBefore, p, out);
                 m.lastRowTremor = p;
                 return;
-            case cmd('J'): if (p) set(out, kArpeggio, p); return;
+            case cmd('J'):
+                if (p == 0) return;
+                set(out, kArpeggio, p);
+                // The tracker counts the arpeggio from each row's first tick; the player's
+                // count runs on from the note, which differs from the row's at speeds that
+                // are no multiple of 3 (the walk knows the speed set last).
+                if (arpeggioBefore && c.note == kS3mNoNote && speed_ % 3 != 0)
+                    w_.add("an arpeggio (J) held over rows at a speed that is no multiple of 3 keeps its phase across rows");
+                m.lastRowArpeggio = true;
+                return;
             case cmd('K'): volumeSlide(out, p, kVibratoSlide, kVibrato); return;
             case cmd('L'): volumeSlide(out, p, kTonePortamentoSlide, kTonePortamento); return;
             case cmd('O'):
@@ -305,6 +319,7 @@ private:
     const S3mSource& in_;
     const std::vector<uint32_t>& songOrderOf_;
     uint32_t songOrders_;
+    uint8_t speed_;
     Warnings& w_;
 };
 
@@ -369,7 +384,7 @@ std::string convertS3mPatterns(const S3mSource& in, Song& song, Warnings& w) {
     const uint32_t songOrders = static_cast<uint32_t>(played.size());
     for (uint32_t& o : songOrderOf) o = std::min(o, songOrders);
 
-    CellConverter converter(in, songOrderOf, songOrders, w);
+    CellConverter converter(in, songOrderOf, songOrders, song.speed, w);
     const std::vector<S3mCell> emptyPattern(size_t{kS3mRows} * kS3mChannels);
     const uint32_t channels = song.channels;
     Memory memory[kS3mChannels];
