@@ -38,6 +38,8 @@ size_t lines(const std::string& text) { return static_cast<size_t>(std::count(te
 
 TEST(S3mTools, MalformedS3mExitsWithCodeTwoAndWritesNothing) {
     const std::vector<uint8_t> good = writeS3mFile(s3mEffectsSpec());
+    const size_t orders = good[0x20] | good[0x21] << 8;
+    const size_t burst = (good[0x64 + orders] | good[0x65 + orders] << 8) * 16;  // the third (one-shot) sample's header
     struct Case {
         const char* what;
         std::function<void(std::vector<uint8_t>&)> spoil;
@@ -51,6 +53,7 @@ TEST(S3mTools, MalformedS3mExitsWithCodeTwoAndWritesNothing) {
         {"257 patterns", [](auto& b) { put16(b, 0x24, 257); }, "257 patterns"},
         {"no enabled channel", [](auto& b) { std::fill(b.begin() + 0x40, b.begin() + 0x60, 0x80); }, "enabled sample channel"},
         {"an order list that plays nothing", [](auto& b) { b[0x60] = kS3mOrderEnd; }, "plays no pattern"},
+        {"a one-shot sample of 2^24 values", [&](auto& b) { put16(b, burst + 0x12, 0x100); }, "sample 3: the samples need more room"},
     };
     for (const Case& c : cases) {
         std::vector<uint8_t> bad = good;

@@ -41,8 +41,9 @@ int16_t pitchOffsetOfRate(uint32_t c2spd) {
 
 // One S3M sample (a one-sample instrument). An empty slot, an AdLib instrument or packed
 // data keeps a sample of no values, so that its notes are silent as they are in the tracker.
-void readSample(const Bytes& f, size_t at, bool unsignedData, SongInstrument& ins, uint8_t& volume, Warnings& w,
-                Shortfall& shortfall) {
+// `budget`: the bytes of sample data the player's image still has room for.
+std::string readSample(const Bytes& f, size_t at, bool unsignedData, SongInstrument& ins, uint8_t& volume, Warnings& w,
+                       Shortfall& shortfall, size_t& budget) {
     ins = SongInstrument{};
     ins.volume.value[0] = 64;
     ins.panning.value[0] = 32;
@@ -51,19 +52,19 @@ void readSample(const Bytes& f, size_t at, bool unsignedData, SongInstrument& in
     volume = 0;
     if (!f.has(at, kSampleHeaderBytes)) {
         ++shortfall.samples;
-        return;
+        return {};
     }
     const uint8_t type = f.u8(at);
     s.volume = volume = std::min<uint8_t>(f.u8(at + 0x1C), 64);
     if (type >= 2) {
         w.add("AdLib (FM) instruments are not played");
-        return;
+        return {};
     }
-    if (type != 1) return;
+    if (type != 1) return {};
     const uint8_t flags = f.u8(at + 0x1F);
     if (f.u8(at + 0x1E) != 0) {
         w.add("packed (ADPCM) sample data is not supported; those samples are silent");
-        return;
+        return {};
     }
     const size_t data = (size_t{f.u8(at + 0x0D)} << 16 | f.u16(at + 0x0E)) * 16;
     uint32_t length = std::min(f.u32(at + 0x10), kMaxSampleValues);
@@ -84,6 +85,8 @@ void readSample(const Bytes& f, size_t at, bool unsignedData, SongInstrument& in
     if (stored < channelBytes * (stereo ? 2 : 1)) ++shortfall.samples;
     // Values past the loop end are never played; only the two that interpolation reads stay.
     const uint32_t kept = std::min<uint32_t>(length, s.end + 2);
+    if (size_t{kept} * valueBytes > budget) return "the samples need more room than the player's 16 MiB module image";
+    budget -= size_t{kept} * valueBytes;
     s.values.assign(kept, 0);
     const int32_t bias = unsignedData ? (wide ? 32768 : 128) : 0;
     auto value = [&](size_t i) -> int32_t {
@@ -98,6 +101,7 @@ void readSample(const Bytes& f, size_t at, bool unsignedData, SongInstrument& in
         s.values[i] = static_cast<int16_t>(v);
     }
     if (stereo) w.add("stereo samples are mixed to mono");
+    return {};
 }
 
 // One packed pattern into 64 rows of 32 cells. Rows past the file's end stay empty.
@@ -202,9 +206,12 @@ std::string readS3m(const uint8_t* bytes, size_t size, Song& song, std::vector<s
     Shortfall shortfall;
     song.instruments.resize(instrumentCount);
     src.sampleVolume.resize(instrumentCount);
-    for (uint32_t i = 0; i < instrumentCount; ++i)
-        readSample(f, size_t{f.u16(instrumentTable + 2 * i)} * 16, format != 1, song.instruments[i], src.sampleVolume[i],
-                   w, shortfall);
+    size_t budget = kSongMaxImageBytes;
+    for (uint32_t i = 0; i < instrumentCount; ++i) {
+        const std::string e = readSample(f, size_t{f.u16(instrumentTable + 2 * i)} * 16, format != 1, song.instruments[i],
+                                         src.sampleVolume[i], w, shortfall, budget);
+        if (!e.empty()) return formatLine("sample %u: %s", i + 1, e.c_str());
+    }
     src.patterns.resize(patternCount);
     for (uint32_t p = 0; p < patternCount; ++p) {
         const size_t at = size_t{f.u16(patternTable + 2 * p)} * 16;
