@@ -95,7 +95,8 @@ std::string readSample(const Bytes& f, size_t at, bool unsignedData, SongInstrum
         return wide ? (unsignedData ? int32_t{f.u16(p)} : int32_t{static_cast<int16_t>(f.u16(p))}) - bias
                     : (unsignedData ? int32_t{f.u8(p)} : int32_t{static_cast<int8_t>(f.u8(p))}) - bias;
     };
-    for (uint32_t i = 0; i < kept; ++i) {
+    const uint32_t present = static_cast<uint32_t>(std::min<size_t>(kept, stored / valueBytes));  // the rest stays 0
+    for (uint32_t i = 0; i < present; ++i) {
         int32_t v = value(i);
         if (stereo) v = (v + value(size_t{length} + i)) >> 1;
         s.values[i] = static_cast<int16_t>(v);
