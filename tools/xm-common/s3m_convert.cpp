@@ -72,10 +72,12 @@ public:
         if (c.volume != kS3mNoVolume) out.volume = static_cast<uint8_t>(kSetVolume + std::min<uint8_t>(c.volume, 64));
         // A note cut silences the channel (its volume becomes 0); the voice plays on unheard.
         if (cut) out.volume = kSetVolume;
-        // An instrument alone, or one on a delayed note, gives the channel that sample's
-        // volume in the tracker; the player would keep the last one's.
+        // An instrument alone, on a delayed note or on a note that tone portamento slides to
+        // gives the channel that sample's volume in the tracker; the player would give the
+        // volume of the sample it last started.
         const bool delayed = c.command == cmd('S') && (effectiveShared(c, m) >> 4) == 0xD;
-        if (out.instrument && (!out.note || delayed) && c.volume == kS3mNoVolume && !cut)
+        const bool slid = c.command == cmd('G') || c.command == cmd('L');
+        if (out.instrument && (!out.note || delayed || slid) && c.volume == kS3mNoVolume && !cut)
             out.volume = static_cast<uint8_t>(kSetVolume + in_.sampleVolume[out.instrument - 1]);
         effect(c, m, out);
     }
