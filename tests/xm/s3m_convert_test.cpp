@@ -91,7 +91,7 @@ TEST(S3mReader, SamplesAsStored) {
     const Case cases[] = {
         {"unsigned 8-bit", 2, false, false, false, 0, 0, 8363, 30, 0, 16, 0, 0},
         {"signed 8-bit", 1, false, false, false, 0, 0, 16726, 64, 0, 16, 0, 3072},
-        {"unsigned 16-bit loop", 2, true, false, true, 4, 12, 4181, 64, kSample16Bit | kSampleLoop, 12, 4, -3073},
+        {"unsigned 16-bit loop", 2, true, false, true, 4, 12, 4181, 64, kSample16Bit | kSampleLoop, 12, 4, -3072},
         {"signed 16-bit", 1, true, false, false, 0, 0, 0, 64, kSample16Bit, 16, 0, 0},
         {"stereo, loop past the end", 2, false, true, true, 2, 99, 8363, 99, kSampleLoop, 16, 2, 0},
         {"loop start not below its end", 2, false, false, true, 9, 9, 8363, 64, 0, 16, 0, 0},

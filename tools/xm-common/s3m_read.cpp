@@ -33,10 +33,11 @@ struct Shortfall {
     }
 };
 
+// In 1/128 semitones (0.8 cent) and doubled, so that an XM fine tune holds it exactly.
 int16_t pitchOffsetOfRate(uint32_t c2spd) {
     if (c2spd == 0) c2spd = static_cast<uint32_t>(kReferenceRate);
-    const double semitones256 = 3072.0 * std::log2(c2spd / kReferenceRate);
-    return static_cast<int16_t>(std::clamp(std::nearbyint(semitones256), -32768.0, 32767.0));
+    const double semitones128 = 1536.0 * std::log2(c2spd / kReferenceRate);
+    return static_cast<int16_t>(2 * std::clamp(std::nearbyint(semitones128), -16384.0, 16383.0));
 }
 
 // One S3M sample (a one-sample instrument). An empty slot, an AdLib instrument or packed
