@@ -1,7 +1,14 @@
-// Mixing speed of renderFrames over a 20-channel module busy on every channel.
+// Mixing speed of renderFrames over a 20-channel module busy on every channel, and over real
+// songs that Debian packages ship (ri-li-data's XMs of 26 and 32 channels), read as demo-play
+// reads them; a song that is missing or does not load is reported with the reason.
 #include "player/player.h"
 
 #include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <memory>
+
+#include "tools/xm-common/module_files.h"
 // The test module builder, compiled into this program as well.
 #include "tests/player/module_builder.cpp"
 
@@ -52,5 +59,45 @@ void BM_RenderTwentyChannels(benchmark::State& state) {
       benchmark::Counter(static_cast<double>(frames) / kOutputRate, benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_RenderTwentyChannels)->Unit(benchmark::kMillisecond);
+
+// A whole minute of the song from its start per iteration, so that every pattern's mix of
+// notes, slides and loops is in the figure, not only the first second.
+void BM_RenderSongFile(benchmark::State& state, const char* path) {
+  ModuleImage module;
+  const std::string e = loadModuleFile(path, module);
+  if (!e.empty()) {
+    state.SkipWithError((e + " (the packaged songs are optional test data: scripts/install-deps)").c_str());
+    return;
+  }
+  auto p = std::make_unique<PlayerState>();
+  std::vector<uint8_t> image = module.bytes;
+  std::vector<int32_t> out(2 * 4096);
+  const uint32_t minute = 60 * kOutputRate;
+  uint64_t frames = 0;
+  int most = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    image = module.bytes;
+    loadModule(*p, image.data(), image.size());
+    startSong(*p, 0);
+    state.ResumeTiming();
+    for (uint32_t done = 0; done < minute; done += 4096) {
+      renderFrames(*p, out.data(), 4096);
+      benchmark::DoNotOptimize(out.data());
+      int active = 0;
+      for (const ChannelState& ch : p->channels) active += ch.active;
+      most = std::max(most, active);
+    }
+    frames += minute;
+  }
+  state.counters["channels"] = module.song.channels;
+  state.counters["most_voices"] = most;
+  state.counters["x_realtime"] =
+      benchmark::Counter(static_cast<double>(frames) / kOutputRate, benchmark::Counter::kIsRate);
+}
+BENCHMARK_CAPTURE(BM_RenderSongFile, rili_jeu1_xm_26ch, "/usr/share/games/ri-li/Ri-li/Sounds/jeu1.xm")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_RenderSongFile, rili_jeu2_xm_32ch, "/usr/share/games/ri-li/Ri-li/Sounds/jeu2.xm")
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -10,7 +10,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Song song;
-    if (!readXm(data, size, song).empty()) return 0;
+    std::vector<std::string> warnings;
+    if (!readXm(data, size, song, warnings).empty()) return 0;
     std::vector<uint8_t> image;
     if (!writeMxm(song, image).empty()) return 0;
     Song back;

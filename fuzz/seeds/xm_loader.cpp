@@ -1,9 +1,12 @@
 // Seed corpus of the XM loader's fuzz target: the test songs (and the show's song, when it
-// is built in) as XM files in the folder given.
+// is built in) as XM files in the folder given, and the effects song in the forms found in
+// the wild (older versions, odd header sizes, packed and stereo samples, one instrument of
+// many samples, cut short).
 #include <cstdio>
 #include <string>
 
 #include "tests/xm/test_song.h"
+#include "tests/xm/xm_layout.h"
 #include "tools/xm-common/xm_file.h"
 
 int main(int argc, char** argv) {
@@ -15,13 +18,14 @@ int main(int argc, char** argv) {
         {"notes.xm", notesSong(3)}, {"effects-linear.xm", effectsSong(true)}, {"effects-amiga.xm", effectsSong(false)}};
     ModuleImage show;
     if (loadShowModule(show).empty()) songs.emplace_back("show.xm", show.song);
-    for (const auto& [name, song] : songs) {
-        std::vector<uint8_t> xm;
-        std::vector<std::string> lossy;
-        const std::string e = writeXm(song, xm, lossy);
-        const std::string w = e.empty() ? writeWholeFile(std::string(argv[1]) + "/" + name, xm) : e;
-        if (!w.empty()) {
-            std::fprintf(stderr, "seeds-xm_loader: %s\n", w.c_str());
+    std::vector<std::pair<std::string, std::vector<uint8_t>>> files;
+    for (const auto& [name, song] : songs) files.emplace_back(name, xmOf(song));
+    for (auto& [name, bytes] : wildForms(xmOf(effectsSong(true)))) files.emplace_back(std::string("wild-") + name, bytes);
+    for (const auto& [name, bytes] : files) {
+        const std::string e = bytes.empty() ? "no file written for " + name
+                                            : writeWholeFile(std::string(argv[1]) + "/" + name, bytes);
+        if (!e.empty()) {
+            std::fprintf(stderr, "seeds-xm_loader: %s\n", e.c_str());
             return 2;
         }
     }

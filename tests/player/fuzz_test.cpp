@@ -112,7 +112,7 @@ struct Fuzzer {
       TestInstrument ins;
       const uint32_t samples = pick(0, 3);
       for (uint32_t s = 0; s < samples; ++s) ins.samples.push_back(sample());
-      for (uint8_t& m : ins.map) m = static_cast<uint8_t>(chance(90) ? pick(0, samples) : byte());
+      for (uint8_t& m : ins.sampleMap) m = static_cast<uint8_t>(chance(90) ? pick(0, samples) : byte());
       ins.fadeOut = static_cast<uint16_t>(pick(0, 0x9000));
       ins.vibratoWaveform = byte();
       ins.vibratoSweep = byte();

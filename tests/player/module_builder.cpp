@@ -7,8 +7,6 @@
 
 namespace {
 
-void put32(std::vector<uint8_t>& v, size_t at, uint32_t x) { std::memcpy(v.data() + at, &x, 4); }
-
 void putEnvelope(MxmEnvelope& out, const TestEnvelope& e) {
   out.lastPoint = e.lastPoint;
   out.sustainPoint = e.sustainPoint;
@@ -18,29 +16,6 @@ void putEnvelope(MxmEnvelope& out, const TestEnvelope& e) {
     out.points[i].duration = e.points[i].first;
     out.points[i].value = e.points[i].second;
   }
-}
-
-std::vector<uint8_t> encodePattern(const TestPattern& pattern) {
-  std::vector<uint8_t> out(4);
-  put32(out, 0, static_cast<uint32_t>(pattern.rows.size()));
-  for (const TestRow& row : pattern.rows) {
-    for (const TestEntry& e : row) {
-      out.push_back(static_cast<uint8_t>(e.channel | (e.hasNote ? kEntryNote : 0) |
-                                         (e.hasVolume ? kEntryVolume : 0) |
-                                         (e.hasEffect ? kEntryEffect : 0)));
-      if (e.hasNote) {
-        out.push_back(e.note);
-        out.push_back(e.instrument);
-      }
-      if (e.hasVolume) out.push_back(e.volume);
-      if (e.hasEffect) {
-        out.push_back(e.effect);
-        out.push_back(e.parameter);
-      }
-    }
-    out.push_back(0);
-  }
-  return out;
 }
 
 }  // namespace
@@ -58,9 +33,8 @@ TestInstrument ModuleBuilder::simpleInstrument(std::vector<uint8_t> data, uint8_
 }
 
 std::vector<uint8_t> ModuleBuilder::build() const {
-  std::vector<uint8_t> image(sizeof(MxmHeader));
-  MxmHeader h{};
-  std::memcpy(h.magic, "MXM", 4);
+  MxmImageWriter w;
+  MxmHeader& h = w.header;
   h.orderCount = static_cast<uint32_t>(orders.size());
   h.restartOrder = restartOrder;
   h.channelCount = channels;
@@ -78,52 +52,34 @@ std::vector<uint8_t> ModuleBuilder::build() const {
   std::vector<std::pair<uint32_t, const TestSample*>> blocks;
   for (size_t i = 0; i < instruments.size(); ++i) {
     const TestInstrument& ti = instruments[i];
-    h.instrumentOffsets[i] = static_cast<uint32_t>(image.size());
-    std::vector<uint8_t> rec(sizeof(MxmInstrument) + sizeof(MxmSampleHeader) * ti.samples.size());
-    auto* ins = reinterpret_cast<MxmInstrument*>(rec.data());
-    ins->sampleCount = static_cast<uint32_t>(ti.samples.size());
-    std::memcpy(ins->sampleMap, ti.map, 96);
-    ins->fadeOutSpeed = ti.fadeOut;
-    ins->vibratoWaveform = ti.vibratoWaveform;
-    ins->vibratoSweep = ti.vibratoSweep;
-    ins->vibratoDepth = ti.vibratoDepth;
-    ins->vibratoRate = ti.vibratoRate;
-    putEnvelope(ins->volumeEnvelope, ti.volume);
-    putEnvelope(ins->panningEnvelope, ti.panning);
-    auto* headers = reinterpret_cast<MxmSampleHeader*>(rec.data() + sizeof(MxmInstrument));
-    for (size_t s = 0; s < ti.samples.size(); ++s) {
-      const TestSample& ts = ti.samples[s];
-      MxmSampleHeader sh{};
-      sh.loopStart = ts.loopStart;
-      sh.end = ts.end;
-      sh.type = ts.type;
-      sh.defaultVolume = ts.volume;
-      sh.defaultPanning = ts.panning;
-      sh.pitchOffset = ts.pitchOffset;
+    MxmInstrument ins = mxmInstrumentOf(ti);
+    putEnvelope(ins.volumeEnvelope, ti.volume);
+    putEnvelope(ins.panningEnvelope, ti.panning);
+    std::vector<MxmSampleHeader> headers;
+    for (const TestSample& ts : ti.samples) {
       if (ts.dataBlock >= 0) {
-        sh.dataBlock = static_cast<uint16_t>(ts.dataBlock);
+        headers.push_back(mxmSampleHeaderOf(ts, static_cast<uint32_t>(ts.dataBlock)));
       } else {
-        sh.dataBlock = static_cast<uint16_t>(block);
+        headers.push_back(mxmSampleHeaderOf(ts, block));
         blocks.emplace_back(block++, &ts);
       }
-      std::memcpy(headers + s, &sh, sizeof sh);
     }
-    image.insert(image.end(), rec.begin(), rec.end());
+    w.addInstrument(static_cast<uint32_t>(i), ins, headers.data(), static_cast<uint32_t>(headers.size()));
   }
   for (size_t i = 0; i < patterns.size(); ++i) {
-    h.patternOffsets[i] = static_cast<uint32_t>(image.size());
-    const std::vector<uint8_t> bytes = encodePattern(patterns[i]);
-    image.insert(image.end(), bytes.begin(), bytes.end());
+    w.beginPattern(static_cast<uint32_t>(i), static_cast<uint32_t>(patterns[i].rows.size()));
+    for (const TestRow& row : patterns[i].rows) {
+      for (const TestEntry& e : row) w.addEntry(e);
+      w.endRow();
+    }
   }
-  h.sampleDataStart = static_cast<uint32_t>(image.size());
+  h.sampleDataStart = static_cast<uint32_t>(w.size());
   h.sample8Length = sample8Length;
   h.sample16Length = sample16Length;
-  for (const auto& [index, sample] : blocks) {
-    h.sampleDataOffsets[index] = static_cast<uint32_t>(image.size());
-    image.insert(image.end(), sample->data.begin(), sample->data.end());
-  }
+  for (const auto& [index, sample] : blocks) w.addSampleBlock(index, sample->data.data(), sample->data.size());
+  w.finish();
+  std::vector<uint8_t> image = std::move(w.bytes);
   image.resize(image.size() + 4);  // the value read past each sample's end
-  std::memcpy(image.data(), &h, sizeof h);
   return image;
 }
 

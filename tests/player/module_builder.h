@@ -7,12 +7,10 @@
 
 #include "player/player.h"
 #include "player/sequencer.h"
+#include "tools/xm-common/mxm_encode.h"
 
-struct TestEntry {
-  uint8_t channel = 0;
-  bool hasNote = false, hasVolume = false, hasEffect = false;
-  uint8_t note = 0, instrument = 0, volume = 0, effect = 0, parameter = 0;
-
+// An entry as the MXM encoder writes it, with setters for the optional groups.
+struct TestEntry : MxmEntry {
   TestEntry& vol(uint8_t v) {
     hasVolume = true;
     volume = v;
@@ -55,7 +53,7 @@ struct TestEnvelope {
 
 struct TestInstrument {
   std::vector<TestSample> samples;
-  uint8_t map[96] = {};
+  uint8_t sampleMap[96] = {};
   uint16_t fadeOut = 0;
   uint8_t vibratoWaveform = 0, vibratoSweep = 0, vibratoDepth = 0, vibratoRate = 0;
   TestEnvelope volume;

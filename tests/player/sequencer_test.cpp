@@ -174,7 +174,7 @@ TEST(Notes, TonePortamentoWithAndWithoutInstrument) {
 
 TEST(Notes, MapEntryBeyondTheSamplesDoesNothing) {
   ModuleBuilder b = withRows({{Note(0, 49, 1)}});
-  b.instruments[0].map[48] = 1;
+  b.instruments[0].sampleMap[48] = 1;
   TestPlayer t(b);
   t.tick();
   EXPECT_EQ(t.ch().active, 0);

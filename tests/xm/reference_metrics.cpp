@@ -98,14 +98,46 @@ std::string referencePlayerMissing() {
     return "openmpt123 is not installed (scripts/install-deps installs it)";
 }
 
-std::string referenceRender(const std::string& path, double seconds, Wav& out) {
+uint32_t referenceRate(uint32_t tempo) {
+    if (tempo == 0) return kRenderRate;
+    // rate x 2.5 / tempo whole: rate a multiple of 2 x tempo / gcd(5, 2 x tempo).
+    const uint32_t step = 2 * tempo / (tempo % 5 == 0 ? 5 : 1);
+    const uint32_t below = kRenderRate / step * step, above = below + step;
+    return kRenderRate - below <= above - kRenderRate ? below : above;
+}
+
+std::string referenceRender(const std::string& path, double seconds, Wav& out, uint32_t tempo) {
     const std::string wav = path + ".wav";
+    const uint32_t rate = referenceRate(tempo);
     std::remove(wav.c_str());
-    run("openmpt123 --quiet --force --render --samplerate 44100 --no-float --filter 2 --ramping 0 --end-time " +
-        std::to_string(seconds) + " -- " + quoted(path) + " >/dev/null 2>&1");
+    run("openmpt123 --quiet --force --render --samplerate " + std::to_string(rate) +
+        " --no-float --filter 2 --ramping 0 --dither 0 --end-time " + std::to_string(seconds) + " -- " + quoted(path) +
+        " >/dev/null 2>&1");
+    Wav raw;
+    const std::string e = readWav(wav, raw);
+    if (!e.empty()) return "openmpt123 rendered nothing readable for " + path + ": " + e;
+    if (raw.rate == kRenderRate || raw.channels == 0) {
+        out = std::move(raw);
+        return {};
+    }
+    // Back to 44,100 Hz by linear interpolation, so that both renders share one time base.
     out = Wav{};
-    const std::string e = readWav(wav, out);
-    return e.empty() ? e : "openmpt123 rendered nothing readable for " + path + ": " + e;
+    out.rate = kRenderRate;
+    out.channels = raw.channels;
+    const size_t inFrames = raw.samples.size() / raw.channels;
+    const size_t outFrames = static_cast<size_t>(static_cast<double>(inFrames) * kRenderRate / raw.rate);
+    out.samples.resize(outFrames * raw.channels);
+    for (size_t f = 0; f < outFrames; ++f) {
+        const double at = static_cast<double>(f) * raw.rate / kRenderRate;
+        const size_t i = static_cast<size_t>(at);
+        const double w = at - i;
+        for (uint32_t c = 0; c < raw.channels; ++c) {
+            const float a = raw.samples[i * raw.channels + c];
+            const float b = i + 1 < inFrames ? raw.samples[(i + 1) * raw.channels + c] : a;
+            out.samples[f * raw.channels + c] = static_cast<float>(a + (b - a) * w);
+        }
+    }
+    return {};
 }
 
 ReferenceComparison compareRenders(const Wav& ours, const Wav& theirs, double seconds, double tick) {
@@ -156,7 +188,7 @@ ReferenceComparison CompareWithReference(const std::string& path, double seconds
     if (r.error.empty()) r.error = writeWholeFile(copy, bytes);
     if (!r.error.empty()) return r;
     Wav theirs, ours;
-    r.error = referenceRender(copy, span, theirs);
+    r.error = referenceRender(copy, span, theirs, module.song.tempo);
     if (!r.error.empty()) return r;
     const std::string wav = copy + ".ours.wav";
     const std::string err = copy + ".stderr";

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -48,9 +49,18 @@ double spectrumCorrelation(const Wav& a, const Wav& b, double seconds);
 
 // openmpt123 on the path; empty when it is there, else the reason a comparison is skipped.
 std::string referencePlayerMissing();
-// Renders `path` with openmpt123 into `out` (16-bit, 44,100 Hz, linear interpolation, no
-// volume ramping) over at most `seconds`; it writes PATH.wav beside the file.
-std::string referenceRender(const std::string& path, double seconds, Wav& out);
+// Renders `path` with openmpt123 into `out` (16-bit, linear interpolation, no volume
+// ramping, no dither) over at most `seconds`; it writes PATH.wav beside the file.
+//
+// openmpt123 makes every tick a whole number of output frames, where our player keeps the
+// fraction (a tick is 2.5 / tempo seconds exactly): at 135 BPM and 44,100 Hz its ticks are
+// 816 frames against our 816.67, and its render runs ahead by 25 ms after 30 s, more than a
+// tick. Given the song's `tempo`, the reference renders at the rate nearest 44,100 Hz at
+// which that tempo's ticks are whole frames (44,118 Hz for 135 BPM) and is resampled to
+// 44,100 Hz, so that both keep the same time. Songs that change tempo drift at the others.
+std::string referenceRender(const std::string& path, double seconds, Wav& out, uint32_t tempo = 0);
+// That rate for a tempo; 44,100 for tempo 0.
+uint32_t referenceRate(uint32_t tempo);
 
 // Songs shipped by Debian packages: tecnoballz-data (MODs), ri-li-data (XMs and a MOD),
 // gweled (an S3M). `skip` names the package that is missing and how to get it.

@@ -68,3 +68,14 @@ TEST(ReferenceMetrics, OurWrittenSongAgreesWithOpenmptThroughTheFile) {
     std::printf("notes.xm: %s\n", r.summary().c_str());
     EXPECT_TRUE(r.meets()) << r.summary();
 }
+
+TEST(ReferenceMetrics, ReferenceRatesGiveWholeFrameTicksOfTheExactLength) {
+    for (uint32_t tempo : {32u, 108u, 125u, 135u, 137u, 255u}) {
+        const uint32_t rate = referenceRate(tempo);
+        EXPECT_EQ(0u, rate * 5 % (2 * tempo)) << tempo;
+        EXPECT_LE(std::abs(static_cast<int>(rate) - 44100), static_cast<int>(tempo)) << tempo;
+    }
+    EXPECT_EQ(44100u, referenceRate(125));
+    EXPECT_EQ(44118u, referenceRate(135));  // 817 frames a tick
+    EXPECT_EQ(44100u, referenceRate(0));
+}

@@ -5,13 +5,12 @@
 // player's exponential tables (the reference note is 8,355 Hz against 8,363 Hz, 1.7 cents
 // flat), interpolation is linear without volume ramping, and output is clipped at
 // +-32,500. None of them moves an onset or changes the shape of the loudness envelope, so
-// the comparison holds to one tick and to a correlation of 0.9.
+// the test songs are held to the thresholds of the real songs (reference_metrics.h).
 //
-// One rule of ours changes a level on purpose: a delayed note (EDx) with an instrument keeps
-// the channel's volume and panning, where openmpt123 (like FastTracker 2) applies the
-// sample's default volume. In the effects songs that leaves order 1's first rows about
-// 3 dB apart on channel 0 and blurs one or two onsets in the mix, so those songs must
-// agree on 85% of their clear onsets; the plain note song on all of them.
+// A delayed note with an instrument is where the two players' rules differ: openmpt123
+// (like FastTracker 2) starts it at the sample's volume, ours keeps the channel volume. The
+// XM reader writes that volume into the cell, so the test songs (which have such a note)
+// meet the thresholds of the real songs.
 //
 // The show's song is 20 channels deep: each channel alone matches to a loudness correlation
 // of 0.998 or better, but in the mix, voices on related pitches beat against each other at
@@ -47,18 +46,16 @@ std::string writeSongXm(const Song& song, const std::string& name) {
 
 TEST(ReferencePlayer, TestSongsAgreeWithOpenmpt) {
     if (const std::string skip = referencePlayerMissing(); !skip.empty()) GTEST_SKIP() << skip;
-    struct Case { const char* name; Song song; double onsets; };
-    const Case cases[] = {{"notes.xm", notesSong(3), 1.0}, {"effects-linear.xm", effectsSong(true), 0.85},
-                          {"effects-amiga.xm", effectsSong(false), 0.85}};
+    struct Case { const char* name; Song song; };
+    const Case cases[] = {{"notes.xm", notesSong(3)}, {"effects-linear.xm", effectsSong(true)},
+                          {"effects-amiga.xm", effectsSong(false)}};
     for (const Case& c : cases) {
         const std::string xm = writeSongXm(c.song, c.name);
         const ModuleImage image = imageOf(c.song);
         const double seconds = static_cast<double>(measureSong(image, 0, 600 * kRenderRate).frames) / kRenderRate;
         const ReferenceComparison a = compare(xm, seconds);
-        std::printf("%s: %.1f s, onsets %zu ours / %zu theirs, %.0f%% within one tick, envelope correlation %.3f\n",
-                    c.name, seconds, a.ourOnsets, a.theirOnsets, 100 * a.onsets, a.envelopeDb);
-        EXPECT_GE(a.onsets, c.onsets) << c.name;
-        EXPECT_GE(a.envelopeDb, 0.9) << c.name;
+        std::printf("%s: %s\n", c.name, a.summary().c_str());
+        EXPECT_TRUE(a.meets()) << c.name << ": " << a.summary();
     }
 }
 

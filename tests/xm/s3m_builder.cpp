@@ -6,16 +6,10 @@
 #include <cmath>
 #include <cstring>
 
+#include "tests/xm/xm_layout.h"
+
 namespace {
 
-void put16(std::vector<uint8_t>& b, size_t at, uint32_t v) {
-    b[at] = static_cast<uint8_t>(v);
-    b[at + 1] = static_cast<uint8_t>(v >> 8);
-}
-void put32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
-    put16(b, at, v & 0xFFFF);
-    put16(b, at + 2, v >> 16);
-}
 void align16(std::vector<uint8_t>& b) { b.resize((b.size() + 15) & ~size_t{15}, 0); }
 
 std::vector<uint8_t> packPattern(const std::vector<S3mCell>& cells) {
@@ -39,7 +33,7 @@ std::vector<uint8_t> packPattern(const std::vector<S3mCell>& cells) {
         }
         out.push_back(0);
     }
-    put16(out, 0, static_cast<uint32_t>(out.size()));
+    set16(out, 0, static_cast<uint32_t>(out.size()));
     return out;
 }
 
@@ -153,12 +147,12 @@ std::vector<uint8_t> writeS3mFile(const S3mSpec& spec) {
     std::memcpy(b.data(), "test song", 9);
     b[0x1C] = 0x1A;
     b[0x1D] = 16;
-    put16(b, 0x20, static_cast<uint32_t>(orders));
-    put16(b, 0x22, static_cast<uint32_t>(samples));
-    put16(b, 0x24, static_cast<uint32_t>(patterns));
-    put16(b, 0x26, spec.flags);
-    put16(b, 0x28, spec.version);
-    put16(b, 0x2A, spec.format);
+    set16(b, 0x20, static_cast<uint32_t>(orders));
+    set16(b, 0x22, static_cast<uint32_t>(samples));
+    set16(b, 0x24, static_cast<uint32_t>(patterns));
+    set16(b, 0x26, spec.flags);
+    set16(b, 0x28, spec.version);
+    set16(b, 0x2A, spec.format);
     std::memcpy(b.data() + 0x2C, "SCRM", 4);
     b[0x30] = spec.globalVolume;
     b[0x31] = spec.speed;
@@ -175,22 +169,22 @@ std::vector<uint8_t> writeS3mFile(const S3mSpec& spec) {
     for (size_t i = 0; i < samples; ++i) {
         align16(b);
         headers[i] = b.size();
-        put16(b, pointers + 2 * i, static_cast<uint32_t>(b.size() / 16));
+        set16(b, pointers + 2 * i, static_cast<uint32_t>(b.size() / 16));
         b.resize(b.size() + 0x50, 0);
         const S3mSampleSpec& s = spec.samples[i];
         const size_t h = headers[i];
         b[h] = s.type;
-        put32(b, h + 0x10, static_cast<uint32_t>(s.values.size()));
-        put32(b, h + 0x14, s.loopStart);
-        put32(b, h + 0x18, s.loopEnd);
+        set32(b, h + 0x10, static_cast<uint32_t>(s.values.size()));
+        set32(b, h + 0x14, s.loopStart);
+        set32(b, h + 0x18, s.loopEnd);
         b[h + 0x1C] = s.volume;
         b[h + 0x1F] = static_cast<uint8_t>((s.loop ? 1 : 0) | (s.stereo ? 2 : 0) | (s.wide ? 4 : 0));
-        put32(b, h + 0x20, s.c2spd);
+        set32(b, h + 0x20, s.c2spd);
         std::memcpy(b.data() + h + 0x4C, "SCRS", 4);
     }
     for (size_t p = 0; p < patterns; ++p) {
         align16(b);
-        put16(b, pointers + 2 * (samples + p), static_cast<uint32_t>(b.size() / 16));
+        set16(b, pointers + 2 * (samples + p), static_cast<uint32_t>(b.size() / 16));
         const std::vector<uint8_t> packed = packPattern(spec.patterns[p]);
         b.insert(b.end(), packed.begin(), packed.end());
     }
@@ -198,7 +192,7 @@ std::vector<uint8_t> writeS3mFile(const S3mSpec& spec) {
         align16(b);
         const size_t data = b.size() / 16;
         b[headers[i] + 0x0D] = static_cast<uint8_t>(data >> 16);
-        put16(b, headers[i] + 0x0E, data & 0xFFFF);
+        set16(b, headers[i] + 0x0E, data & 0xFFFF);
         const S3mSampleSpec& s = spec.samples[i];
         const bool unsignedData = spec.format != 1;
         for (int channel = 0; channel < (s.stereo ? 2 : 1); ++channel) {

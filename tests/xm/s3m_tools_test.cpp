@@ -7,14 +7,10 @@
 
 #include "tests/xm/s3m_builder.h"
 #include "tests/xm/test_song.h"
+#include "tests/xm/xm_layout.h"
 #include "tools/xm-common/song_render.h"
 
 namespace {
-
-void put16(std::vector<uint8_t>& b, size_t at, uint32_t v) {
-    b[at] = static_cast<uint8_t>(v);
-    b[at + 1] = static_cast<uint8_t>(v >> 8);
-}
 
 std::string writeScratch(const std::string& name, const std::vector<uint8_t>& bytes) {
     const std::string path = scratchDir() + "/" + name;
@@ -46,14 +42,14 @@ TEST(S3mTools, MalformedS3mExitsWithCodeTwoAndWritesNothing) {
         const char* says;
     };
     const Case cases[] = {
-        {"cut before the signature", [](auto& b) { b.resize(0x2E); }, "neither"},
+        {"cut before the signature", [](auto& b) { b.resize(0x2E); }, "not a module this program reads"},
         {"cut in the header", [](auto& b) { b.resize(0x50); }, "inside the S3M header"},
         {"cut in the order list", [](auto& b) { b.resize(0x62); }, "order list and tables"},
-        {"129 samples", [](auto& b) { put16(b, 0x22, 129); }, "129 samples"},
-        {"257 patterns", [](auto& b) { put16(b, 0x24, 257); }, "257 patterns"},
+        {"129 samples", [](auto& b) { set16(b, 0x22, 129); }, "129 samples"},
+        {"257 patterns", [](auto& b) { set16(b, 0x24, 257); }, "257 patterns"},
         {"no enabled channel", [](auto& b) { std::fill(b.begin() + 0x40, b.begin() + 0x60, 0x80); }, "enabled sample channel"},
         {"an order list that plays nothing", [](auto& b) { b[0x60] = kS3mOrderEnd; }, "plays no pattern"},
-        {"a one-shot sample of 2^24 values", [&](auto& b) { put16(b, burst + 0x12, 0x100); }, "sample 3: the samples need more room"},
+        {"a one-shot sample of 2^24 values", [&](auto& b) { set16(b, burst + 0x12, 0x100); }, "sample 3: the samples need more room"},
     };
     for (const Case& c : cases) {
         std::vector<uint8_t> bad = good;

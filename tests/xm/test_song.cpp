@@ -12,6 +12,7 @@
 
 #include "player/mxm_format.h"
 #include "tools/xm-common/mxm_image.h"
+#include "tools/xm-common/xm_file.h"
 
 SongSample loopedSaw(uint32_t length) {
     SongSample s;
@@ -164,6 +165,20 @@ ModuleImage imageOf(const Song& song) {
     m.bytes.resize(m.size + kImageSlack, 0);
     m.song = song;
     return m;
+}
+
+std::vector<uint8_t> xmOf(const Song& song) {
+    std::vector<uint8_t> xm;
+    std::vector<std::string> lossy;
+    const std::string e = writeXm(song, xm, lossy);
+    if (!e.empty()) std::fprintf(stderr, "xmOf: %s\n", e.c_str());
+    return xm;
+}
+
+std::string readXmClean(const std::vector<uint8_t>& file, Song& song) {
+    std::vector<std::string> warnings;
+    const std::string e = readXm(file.data(), file.size(), song, warnings);
+    return e.empty() && !warnings.empty() ? "warning: " + warnings[0] : e;
 }
 
 std::string readWav(const std::string& path, Wav& out) {

@@ -23,6 +23,12 @@ Song notesSong(uint32_t gap);
 // The song as a playable image (writeMxm), for in-process renders.
 ModuleImage imageOf(const Song& song);
 
+// The song as an XM file (writeXm; any lossy detail is ignored).
+std::vector<uint8_t> xmOf(const Song& song);
+
+// readXm for files that must read cleanly: empty, or the error or the first warning.
+std::string readXmClean(const std::vector<uint8_t>& file, Song& song);
+
 // Cell helper: note, instrument, volume byte, effect, parameter.
 SongCell cell(uint8_t note, uint8_t instrument, uint8_t volume = 0, uint8_t effect = 0, uint8_t parameter = 0);
 

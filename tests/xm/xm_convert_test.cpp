@@ -104,7 +104,7 @@ std::vector<uint8_t> handMadeXm() {
 TEST(XmReader, ReadsAHandLaidFileFieldByField) {
     const std::vector<uint8_t> f = handMadeXm();
     Song s;
-    ASSERT_EQ("", readXm(f.data(), f.size(), s));
+    ASSERT_EQ("", readXmClean(f, s));
     EXPECT_EQ("hand made", s.name);
     EXPECT_EQ(2u, s.channels);
     EXPECT_EQ((std::vector<uint8_t>{0, 0}), s.orders);
@@ -157,7 +157,7 @@ TEST(XmReader, ShortInstrumentHeaderLeavesMissingFieldsZero) {
     f[start] = 129;
     f[start + 1] = 0;
     Song s;
-    ASSERT_EQ("", readXm(f.data(), f.size(), s));
+    ASSERT_EQ("", readXmClean(f, s));
     const SongInstrument& ins = s.instruments[0];
     EXPECT_EQ(0, ins.volume.lastPoint);
     EXPECT_EQ(64, ins.volume.value[0]);
@@ -214,7 +214,7 @@ TEST(XmReader, EnvelopeForms) {
         f[ins + (c.panning ? 232 : 229)] = c.loopEnd;
         f[ins + (c.panning ? 234 : 233)] = c.flags;
         Song s;
-        ASSERT_EQ("", readXm(f.data(), f.size(), s)) << c.what;
+        ASSERT_EQ("", readXmClean(f, s)) << c.what;
         const SongEnvelope& got = c.panning ? s.instruments[0].panning : s.instruments[0].volume;
         EXPECT_TRUE(got == c.expected) << c.what << ": last point " << int(got.lastPoint) << " sustain "
                                        << int(got.sustainPoint) << " loop " << int(got.loopStart) << ".."
@@ -225,7 +225,7 @@ TEST(XmReader, EnvelopeForms) {
 TEST(XmWriter, LaysOutHeaderPatternAndSampleAsTheFormatDoes) {
     const std::vector<uint8_t> f = handMadeXm();
     Song s;
-    ASSERT_EQ("", readXm(f.data(), f.size(), s));
+    ASSERT_EQ("", readXmClean(f, s));
     std::vector<uint8_t> out;
     std::vector<std::string> lossy;
     ASSERT_EQ("", writeXm(s, out, lossy));
@@ -296,20 +296,32 @@ TEST(XmMapping, EffectsVolumeCommandsAndTuning) {
     for (uint8_t w = 0; w < 4; ++w) EXPECT_EQ(w, waveTableOfXmVibrato(xmVibratoOfWaveTable(w)));
 }
 
+// The one thing XM says otherwise: a delayed note with an instrument starts at its sample's
+// volume there (the reader writes it into the volume column), where ours keeps the channel's.
 TEST(XmRoundTrip, SongsComeBackFromXmAndMxmUnchanged) {
     for (const Song& song : {effectsSong(true), effectsSong(false), notesSong(3)}) {
         std::vector<uint8_t> xm;
         std::vector<std::string> lossy;
         ASSERT_EQ("", writeXm(song, xm, lossy));
-        EXPECT_TRUE(lossy.empty()) << lossy.front();
+        const bool delayed = song.channels == 4;
+        ASSERT_EQ(delayed ? 1u : 0u, lossy.size());
+        if (delayed) {
+            EXPECT_NE(std::string::npos, lossy[0].find("1 delayed notes")) << lossy[0];
+        }
         Song back;
-        ASSERT_EQ("", readXm(xm.data(), xm.size(), back));
-        expectSameSong(song, back);
+        ASSERT_EQ("", readXmClean(xm, back));
+        Song expected = song;
+        if (delayed) {
+            SongCell& c = expected.patterns[1].cells[0];  // C-4, instrument 1, note delay 3
+            ASSERT_EQ(0x31, c.effect);
+            c.volume = 0x10 + song.instruments[0].samples[0].volume;
+        }
+        expectSameSong(expected, back);
         std::vector<uint8_t> image;
         ASSERT_EQ("", writeMxm(back, image));
         Song fromImage;
         ASSERT_EQ("", readMxm(image.data(), image.size(), fromImage));
-        expectSameSong(song, fromImage);
+        expectSameSong(expected, fromImage);
     }
 }
 
@@ -322,9 +334,9 @@ TEST(XmRoundTrip, LossyDetailsAreNamed) {
     std::vector<uint8_t> xm;
     std::vector<std::string> lossy;
     ASSERT_EQ("", writeXm(s, xm, lossy));
-    ASSERT_EQ(4u, lossy.size());
+    ASSERT_EQ(5u, lossy.size());
     Song back;
-    ASSERT_EQ("", readXm(xm.data(), xm.size(), back));
+    ASSERT_EQ("", readXmClean(xm, back));
     EXPECT_EQ(-1028, back.instruments[1].samples[0].pitchOffset);
 }
 
@@ -378,7 +390,7 @@ TEST(XmRoundTrip, ShowSongThroughXmRendersTheOriginalSamples) {
     ASSERT_EQ("", writeXm(song, xm, lossy));
     for (const std::string& note : lossy) std::printf("note: %s\n", note.c_str());
     Song back;
-    ASSERT_EQ("", readXm(xm.data(), xm.size(), back));
+    ASSERT_EQ("", readXmClean(xm, back));
     // demo-play plays the exported file.
     const std::string path = scratchDir() + "/show.xm", wav = scratchDir() + "/show.wav";
     ASSERT_EQ("", writeWholeFile(path, xm));

@@ -11,13 +11,6 @@
 
 namespace {
 
-std::vector<uint8_t> xmOf(const Song& song) {
-    std::vector<uint8_t> xm;
-    std::vector<std::string> lossy;
-    EXPECT_EQ("", writeXm(song, xm, lossy));
-    return xm;
-}
-
 std::string writeScratch(const std::string& name, const std::vector<uint8_t>& bytes) {
     const std::string path = scratchDir() + "/" + name;
     EXPECT_EQ("", writeWholeFile(path, bytes));
@@ -40,8 +33,10 @@ int runTool(const std::string& args, std::string& stderrText) {
 }  // namespace
 
 TEST(DemoPlay, XmFileRendersWhatTheSongRendersInProcess) {
-    const Song song = effectsSong(true);
-    const std::string xm = writeScratch("play.xm", xmOf(song));
+    const std::vector<uint8_t> file = xmOf(effectsSong(true));
+    Song song;  // what the file holds (its delayed note starts at the sample's volume)
+    ASSERT_EQ("", readXmClean(file, song));
+    const std::string xm = writeScratch("play.xm", file);
     const std::string wav = scratchDir() + "/play.wav";
     ASSERT_EQ(0, run(binary("demo-play") + " '" + xm + "' --wav '" + wav + "' --order 1 >/dev/null"));
     Wav w;
@@ -102,47 +97,65 @@ TEST(DemoXm, WritesTheXmOfAnMxmFileAndRefusesBadInput) {
     EXPECT_EQ(2, runTool(binary("demo-xm") + " a b c", err));
 }
 
-TEST(DemoPlay, MalformedAndTruncatedXmExitWithCodeTwoAndWriteNothing) {
+// Malformed files: one line, exit code 2, no output. Files cut short keep what they hold
+// whole and play the rest as silence, with one warning; refused only when no sample data
+// is left. Short patterns and a sample header size the file does not bear out still play.
+TEST(DemoPlay, MalformedAndTruncatedXmFiles) {
     const std::vector<uint8_t> good = xmOf(effectsSong(true));
     const size_t pattern0 = 60 + 276;
-    // Offsets of the first instrument and its first sample header, found by walking patterns.
+    // Offsets of the first two instruments and the first sample header, found by walking.
     size_t at = pattern0;
     for (int p = 0; p < 3; ++p) at += 9 + (good[at + 7] | good[at + 8] << 8);
     const size_t instrument = at, sample = at + 263;
-    struct Case { const char* what; std::function<void(std::vector<uint8_t>&)> spoil; const char* says; };
+    const size_t instrument2 = sample + 40 + (good[sample] | good[sample + 1] << 8);
+    enum Outcome { kRefused, kWarned, kPlays };
+    struct Case { const char* what; std::function<void(std::vector<uint8_t>&)> spoil; Outcome outcome; const char* says; };
     const Case cases[] = {
-        {"empty file", [](auto& b) { b.clear(); }, "neither"},
-        {"cut in the header", [](auto& b) { b.resize(70); }, "not an XM"},
-        {"cut in the order table", [](auto& b) { b.resize(200); }, "header size"},
-        {"cut in a pattern", [&](auto& b) { b.resize(pattern0 + 20); }, "pattern 0"},
-        {"cut in an instrument", [&](auto& b) { b.resize(instrument + 100); }, "instrument 1"},
-        {"cut in sample data", [](auto& b) { b.resize(b.size() - 1); }, "file ends inside the data"},
-        {"version 1.03", [](auto& b) { b[58] = 3; }, "version"},
-        {"33 channels", [](auto& b) { put16(b, 68, 33); }, "33 channels"},
-        {"129 instruments", [](auto& b) { put16(b, 72, 129); }, "129 instruments"},
-        {"speed 0", [](auto& b) { put16(b, 76, 0); }, "speed"},
-        {"no orders", [](auto& b) { put16(b, 64, 0); }, "song length"},
-        {"header size past the end", [](auto& b) { put32(b, 60, 0x7FFFFFF0); }, "header size"},
-        {"pattern of 0 rows", [&](auto& b) { put16(b, pattern0 + 5, 0); }, "rows"},
-        {"pattern of 257 rows", [&](auto& b) { put16(b, pattern0 + 5, 257); }, "rows"},
-        {"packed size past the end", [&](auto& b) { put16(b, pattern0 + 7, 0xFFFF); }, "pattern 0"},
-        {"packed data short of its cells", [&](auto& b) { b[pattern0 + 9] = 0x80; put16(b, pattern0 + 7, 1); }, "pattern 0"},
-        {"17 samples", [&](auto& b) { put16(b, instrument + 27, 17); }, "17 samples"},
-        {"instrument header too small", [&](auto& b) { put32(b, instrument, 30); }, "header size"},
-        {"sample header size 5", [&](auto& b) { put32(b, instrument + 29, 5); }, "sample header size"},
-        {"sample longer than the file", [&](auto& b) { put32(b, sample, 0x10000000); }, "data"},
-        {"compressed samples", [&](auto& b) { b[sample + 17] = 0xAD; }, "compressed"},
+        {"empty file", [](auto& b) { b.clear(); }, kRefused, "not a module"},
+        {"cut in the header", [](auto& b) { b.resize(70); }, kRefused, "not an XM"},
+        {"cut in the order table", [](auto& b) { b.resize(200); }, kRefused, "header size"},
+        {"cut in a pattern", [&](auto& b) { b.resize(pattern0 + 20); }, kRefused, "pattern 0, before any sample data"},
+        {"cut in the first instrument", [&](auto& b) { b.resize(instrument + 100); }, kRefused, "nothing to play"},
+        {"cut in the second instrument", [&](auto& b) { b.resize(instrument2 + 100); }, kWarned,
+         "ends inside the header of instrument 2"},
+        {"cut in sample data", [](auto& b) { b.resize(b.size() - 1); }, kWarned, "the data of instrument 4 sample 0"},
+        {"version 1.01", [](auto& b) { b[58] = 1; }, kRefused, "version 1.01"},
+        {"version 1.05", [](auto& b) { b[58] = 5; }, kRefused, "version 1.05"},
+        {"33 channels", [](auto& b) { put16(b, 68, 33); }, kRefused, "33 channels"},
+        {"129 instruments", [](auto& b) { put16(b, 72, 129); }, kRefused, "129 instruments"},
+        {"speed 0", [](auto& b) { put16(b, 76, 0); }, kRefused, "speed"},
+        {"no orders", [](auto& b) { put16(b, 64, 0); }, kRefused, "song length"},
+        {"header size past the end", [](auto& b) { put32(b, 60, 0x7FFFFFF0); }, kRefused, "header size"},
+        {"pattern of 0 rows", [&](auto& b) { put16(b, pattern0 + 5, 0); }, kRefused, "rows"},
+        {"pattern of 257 rows", [&](auto& b) { put16(b, pattern0 + 5, 257); }, kRefused, "rows"},
+        {"packed size past the end", [&](auto& b) { put16(b, pattern0 + 7, 0xFFFF); }, kRefused, "pattern 0"},
+        {"packed data ends inside a cell", [&](auto& b) { b[pattern0 + 9] = 0x83; put16(b, pattern0 + 7, 2); },
+         kRefused, "inside a cell"},
+        {"instrument header too small", [&](auto& b) { put32(b, instrument, 20); }, kRefused, "header size"},
+        {"sample longer than the player holds", [&](auto& b) { put32(b, sample, 0x10000000); }, kRefused, "16 MiB"},
+        {"pattern stored short of its cells", [&](auto& b) {
+             const size_t packed = b[pattern0 + 7] | b[pattern0 + 8] << 8;
+             b.erase(b.begin() + pattern0 + 10, b.begin() + pattern0 + 9 + packed);
+             b[pattern0 + 9] = 0x80;
+             put16(b, pattern0 + 7, 1);
+         }, kPlays, ""},
+        {"sample header size 5", [&](auto& b) { put32(b, instrument + 29, 5); }, kPlays, ""},
     };
     for (const Case& c : cases) {
         std::vector<uint8_t> bad = good;
         c.spoil(bad);
         const std::string in = writeScratch("bad.xm", bad);
         const std::string wav = scratchDir() + "/bad.wav";
+        std::remove(wav.c_str());
         std::string err;
-        EXPECT_EQ(2, runTool(binary("demo-play") + " '" + in + "' --wav '" + wav + "'", err)) << c.what;
+        EXPECT_EQ(c.outcome == kRefused ? 2 : 0, runTool(binary("demo-play") + " '" + in + "' --wav '" + wav + "'", err))
+            << c.what << ": " << err;
         EXPECT_NE(std::string::npos, err.find(c.says)) << c.what << ": " << err;
-        EXPECT_EQ(1, std::count(err.begin(), err.end(), '\n')) << c.what << ": " << err;
-        EXPECT_FALSE(fileExists(wav)) << c.what;
+        EXPECT_EQ(c.outcome == kPlays ? 0 : 1, std::count(err.begin(), err.end(), '\n')) << c.what << ": " << err;
+        if (c.outcome == kWarned) {
+            EXPECT_NE(std::string::npos, err.find("warning: ")) << c.what << ": " << err;
+        }
+        EXPECT_EQ(c.outcome != kRefused, fileExists(wav)) << c.what;
     }
 }
 
@@ -198,5 +211,32 @@ TEST(DemoXm, StoredShowModuleFileExportsLikeTheDefault) {
     ASSERT_EQ("", readWholeFile(b.c_str(), 1 << 24, y));
     EXPECT_TRUE(x == y);
     Song song;
-    EXPECT_EQ("", readXm(x.data(), x.size(), song));
+    EXPECT_EQ("", readXmClean(x, song));
+}
+
+// Tracker formats the tools recognise but do not play: one line naming the format, exit 2.
+TEST(DemoPlay, NamesTheFormatsItDoesNotPlay) {
+    auto file = [](size_t size, size_t at, const char* magic) {
+        std::vector<uint8_t> b(size, 0);
+        std::memcpy(b.data() + at, magic, std::strlen(magic));
+        return b;
+    };
+    struct Case { const char* what; std::vector<uint8_t> bytes; const char* says; };
+    const Case cases[] = {
+        {"IT", file(4096, 0, "IMPM"), "Impulse Tracker (IT) modules are not supported"},
+        {"MTM", file(4096, 0, "MTM\x10"), "MultiTracker (MTM) modules are not supported"},
+        {"669", file(4096, 0, "if"), "Composer 669 (669) modules are not supported"},
+        {"PTM", file(4096, 44, "PTMF"), "PolyTracker (PTM) modules are not supported"},
+        {"MED", file(4096, 0, "MMD1"), "OctaMED (MED) modules are not supported"},
+        {"text", file(4096, 0, "hello, this is text"), "not a module this program reads"},
+    };
+    for (const Case& c : cases) {
+        const std::string in = writeScratch("other.mod", c.bytes);
+        const std::string wav = scratchDir() + "/other.wav";
+        std::string err;
+        EXPECT_EQ(2, runTool(binary("demo-play") + " '" + in + "' --wav '" + wav + "'", err)) << c.what;
+        EXPECT_NE(std::string::npos, err.find(c.says)) << c.what << ": " << err;
+        EXPECT_EQ(1, std::count(err.begin(), err.end(), '\n')) << c.what << ": " << err;
+        EXPECT_FALSE(fileExists(wav)) << c.what;
+    }
 }

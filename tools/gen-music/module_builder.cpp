@@ -1,50 +1,38 @@
-// MXM image writer with exact-size padding by marker entries.
+// The show's module image through the MXM encoder, with exact-size padding by marker entries.
 #include "tools/gen-music/module_builder.h"
 
 #include <cstring>
+
+#include "tools/xm-common/mxm_encode.h"
 
 namespace {
 
 constexpr uint8_t kMarker = 0x1C;
 
-void Put32(std::vector<uint8_t>& out, uint32_t v) {
-  for (int i = 0; i < 4; ++i) out.push_back(uint8_t(v >> (8 * i)));
+MxmEntry EntryOf(const BuilderCell& c, int channel) {
+  MxmEntry e;
+  e.channel = uint8_t(channel);
+  e.hasNote = c.note >= 0 || c.instrument >= 0;
+  e.hasVolume = c.volume >= 0;
+  e.hasEffect = c.effect >= 0;
+  e.note = uint8_t(c.note < 0 ? 0 : c.note);
+  e.instrument = uint8_t(c.instrument < 0 ? 0 : c.instrument);
+  e.volume = uint8_t(c.volume);
+  e.effect = uint8_t(c.effect);
+  e.parameter = uint8_t(c.param);
+  return e;
 }
 
-size_t EncodeCell(const BuilderCell& c, int channel, std::vector<uint8_t>* out) {
-  uint8_t flags = uint8_t(channel);
-  const bool noteGroup = c.note >= 0 || c.instrument >= 0;
-  if (noteGroup) flags |= 0x20;
-  if (c.volume >= 0) flags |= 0x40;
-  if (c.effect >= 0) flags |= 0x80;
-  if (out) {
-    out->push_back(flags);
-    if (noteGroup) {
-      out->push_back(uint8_t(c.note < 0 ? 0 : c.note));
-      out->push_back(uint8_t(c.instrument < 0 ? 0 : c.instrument));
-    }
-    if (c.volume >= 0) out->push_back(uint8_t(c.volume));
-    if (c.effect >= 0) {
-      out->push_back(uint8_t(c.effect));
-      out->push_back(uint8_t(c.param));
-    }
-  }
-  return 1 + (noteGroup ? 2 : 0) + (c.volume >= 0 ? 1 : 0) + (c.effect >= 0 ? 2 : 0);
-}
-
-size_t EncodePattern(const BuilderPattern& p, uint32_t channels, std::vector<uint8_t>* out) {
-  size_t size = 4;
-  if (out) Put32(*out, uint32_t(p.rows));
+// Channel 0 has no empty-entry form (its flags byte would be zero), so empty cells are left out.
+void EncodePattern(int index, const BuilderPattern& p, uint32_t channels, MxmImageWriter& w) {
+  w.beginPattern(uint32_t(index), uint32_t(p.rows));
   for (int r = 0; r < p.rows; ++r) {
     for (uint32_t ch = 0; ch < channels; ++ch) {
       const BuilderCell& c = p.cells[r][ch];
-      // Channel 0 has no empty-entry form (its flags byte would be zero).
-      if (!c.Empty()) size += EncodeCell(c, int(ch), out);
+      if (!c.Empty()) w.addEntry(EntryOf(c, int(ch)));
     }
-    size += 1;
-    if (out) out->push_back(0);
+    w.endRow();
   }
-  return size;
 }
 
 // Adds `bytes` of silent entries to a pattern: 3-byte marker effects and, for the rest,
@@ -74,7 +62,15 @@ bool Pad(BuilderPattern& p, uint32_t channels, size_t bytes) {
 }  // namespace
 
 size_t EncodedPatternSize(const BuilderPattern& p, uint32_t channels) {
-  return EncodePattern(p, channels, nullptr);
+  size_t size = 4;
+  for (int r = 0; r < p.rows; ++r) {
+    for (uint32_t ch = 0; ch < channels; ++ch) {
+      const BuilderCell& c = p.cells[r][ch];
+      if (!c.Empty()) size += mxmEntrySize(EntryOf(c, int(ch)));
+    }
+    size += 1;
+  }
+  return size;
 }
 
 std::vector<uint8_t> BuildModule(ModuleSpec spec, uint32_t patternsEnd, std::string& error) {
@@ -106,8 +102,8 @@ std::vector<uint8_t> BuildModule(ModuleSpec spec, uint32_t patternsEnd, std::str
     return {};
   }
 
-  MxmHeader h{};
-  std::memcpy(h.magic, "MXM", 4);
+  MxmImageWriter w;
+  MxmHeader& h = w.header;
   h.orderCount = uint32_t(spec.orders.size());
   h.restartOrder = spec.restartOrder;
   h.channelCount = spec.channelCount;
@@ -124,32 +120,18 @@ std::vector<uint8_t> BuildModule(ModuleSpec spec, uint32_t patternsEnd, std::str
   std::memcpy(h.initialPanning, spec.panning, 32);
   for (size_t i = 0; i < spec.orders.size(); ++i) h.orders[i] = spec.orders[i];
 
-  std::vector<uint8_t> body;
-  size_t offset = headerSize;
-  int block = 0;
   for (size_t i = 0; i < spec.instruments.size(); ++i) {
-    BuilderInstrument& ins = spec.instruments[i];
-    h.instrumentOffsets[i] = uint32_t(offset);
-    ins.record.sampleCount = uint32_t(ins.samples.size());
-    const uint8_t* rec = reinterpret_cast<const uint8_t*>(&ins.record);
-    body.insert(body.end(), rec, rec + 256);
-    for (BuilderSample& s : ins.samples) {
-      block = s.header.dataBlock;
-      h.sampleDataOffsets[block] = s.dataOffset;
-      const uint8_t* sh = reinterpret_cast<const uint8_t*>(&s.header);
-      body.insert(body.end(), sh, sh + 16);
+    const BuilderInstrument& ins = spec.instruments[i];
+    std::vector<MxmSampleHeader> headers;
+    for (const BuilderSample& s : ins.samples) {
+      h.sampleDataOffsets[s.header.dataBlock] = s.dataOffset;
+      headers.push_back(s.header);
     }
-    offset += 256 + 16 * ins.samples.size();
+    w.addInstrument(uint32_t(i), ins.record, headers.data(), uint32_t(headers.size()));
   }
-  for (size_t p = 0; p < spec.patterns.size(); ++p) {
-    h.patternOffsets[p] = uint32_t(headerSize + body.size());
-    EncodePattern(spec.patterns[p], spec.channelCount, &body);
-  }
-  std::vector<uint8_t> image;
-  image.reserve(headerSize + body.size() + 1);
-  const uint8_t* hb = reinterpret_cast<const uint8_t*>(&h);
-  image.assign(hb, hb + headerSize);
-  image.insert(image.end(), body.begin(), body.end());
+  for (size_t p = 0; p < spec.patterns.size(); ++p) EncodePattern(int(p), spec.patterns[p], spec.channelCount, w);
+  w.finish();
+  std::vector<uint8_t> image = std::move(w.bytes);
   if (image.size() != patternsEnd) {
     error = "internal: patterns end at " + std::to_string(image.size());
     return {};

@@ -1,4 +1,4 @@
-// demo-play: plays an MXM, XM or S3M module with the show's player, through the sound device
+// demo-play: plays an MXM, XM, MOD or S3M module with the show's player, through the sound device
 // with a progress line, or offline into a WAV file.
 #include <algorithm>
 #include <csignal>
@@ -117,7 +117,7 @@ int main(int argc, char** argv) {
     std::string e = parse(argc, argv, o);
     if (!e.empty())
         return fail(e + "\nusage: demo-play [FILE] [--wav OUT.wav] [--seconds N] [--order K]"
-                        "   (FILE: an MXM, XM or S3M module; default: the show's song)");
+                        "   (FILE: an MXM, XM, MOD or S3M module; default: the show's song)");
     ModuleImage module;
     e = o.file ? loadModuleFile(o.file, module) : loadShowModule(module);
     if (!e.empty()) return fail(e);

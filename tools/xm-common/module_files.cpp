@@ -54,6 +54,85 @@ std::string readWholeFile(const char* path, size_t limit, std::vector<uint8_t>& 
     return {};
 }
 
+namespace {
+
+bool textAt(const uint8_t* bytes, size_t size, size_t at, const char* text) {
+    const size_t n = std::strlen(text);
+    return size >= at + n && std::memcmp(bytes + at, text, n) == 0;
+}
+bool textAt(const std::vector<uint8_t>& f, size_t at, const char* text) { return textAt(f.data(), f.size(), at, text); }
+bool digit(uint8_t c) { return c >= '0' && c <= '9'; }
+
+bool isXm(const uint8_t* bytes, size_t size) { return textAt(bytes, size, 0, "Extended Module: "); }
+bool isS3mHeader(const uint8_t* bytes, size_t size) { return textAt(bytes, size, 44, "SCRM"); }
+
+// The tags at offset 1080 of 31-sample ProTracker-style files and their multi-channel kin.
+bool isTaggedMod(const uint8_t* bytes, size_t size) {
+    if (size < 1084) return false;
+    const uint8_t* t = bytes + 1080;
+    for (const char* tag : {"M.K.", "M!K!", "M&K!", "N.T.", "FLT4", "FLT8", "4CHN", "CD81", "CD61", "OCTA", "OKTA",
+                            "FA04", "FA06", "FA08", "LARD", "NSMS"}) {
+        if (std::memcmp(t, tag, 4) == 0) return true;
+    }
+    if (digit(t[0]) && std::memcmp(t + 1, "CHN", 3) == 0) return true;                  // 6CHN, 8CHN
+    if (digit(t[0]) && digit(t[1]) && (std::memcmp(t + 2, "CH", 2) == 0 || std::memcmp(t + 2, "CN", 2) == 0))
+        return true;                                                                     // 16CH, 32CN
+    return std::memcmp(t, "TDZ", 3) == 0 && digit(t[3]);
+}
+
+// Readers of the formats that play. A format whose reader is not given is refused by name.
+struct PlayableFormat {
+    const char* name;
+    bool (*recognise)(const uint8_t* bytes, size_t size);
+    SongReader read;
+};
+constexpr PlayableFormat kPlayable[] = {
+    {"XM", isXm, readXm},
+    {"S3M", isS3mHeader, readS3m},
+    {"MOD", isTaggedMod, nullptr},  // the MOD reader goes here (15-sample files carry no tag)
+};
+
+// Tracker formats that are recognised but not played: the format's name, or nothing.
+const char* unsupportedFormat(const std::vector<uint8_t>& f) {
+    struct Magic {
+        size_t at;
+        const char* text;
+        const char* name;
+    };
+    static constexpr Magic kMagic[] = {
+        {0, "IMPM", "Impulse Tracker (IT)"},  {0, "MTM", "MultiTracker (MTM)"},
+        {0, "MMD0", "OctaMED (MED)"},         {0, "MMD1", "OctaMED (MED)"},
+        {0, "MMD2", "OctaMED (MED)"},         {0, "MMD3", "OctaMED (MED)"},
+        {0, "OKTASONG", "Oktalyzer (OKT)"},   {0, "MAS_UTrack_V00", "UltraTracker (ULT)"},
+        {0, "FAR\xFE", "Farandole (FAR)"},    {0, "DBM0", "DigiBooster Pro (DBM)"},
+        {0, "DIGI Booster module", "DigiBooster (DIGI)"}, {0, "AMShdr", "Velvet Studio (AMS)"},
+        {0, "Extreme", "Extreme's Tracker (AMS)"},        {0, "ASYLUM Music Format", "Asylum (AMF)"},
+        {0, "AMF", "DSMI (AMF)"},             {0, "DDMF", "X-Tracker (DMF)"},
+        {0, "DMDL", "Digitrakker (MDL)"},     {0, "DSMF", "DSIK (DSM)"},
+        {0, "GDM\xFE", "General DigiMusic (GDM)"},       {0, "MT20", "MadTracker 2 (MT2)"},
+        {0, "PSM ", "Epic MegaGames MASI (PSM)"},        {0, "PSM\xFE", "Epic MegaGames MASI (PSM)"},
+        {0, "MO3", "MO3"},
+        {44, "PTMF", "PolyTracker (PTM)"},    {60, "IM10", "Imago Orpheus (IMF)"},
+        {20, "!Scream!", "Scream Tracker 2 (STM)"},        {20, "BMOD2STM", "Scream Tracker 2 (STM)"},
+    };
+    for (const Magic& m : kMagic) {
+        if (textAt(f, m.at, m.text)) return m.name;
+    }
+    // Composer 669: "if" or "JN", a 108-byte message, then at most 64 samples and 128 patterns.
+    if ((textAt(f, 0, "if") || textAt(f, 0, "JN")) && f.size() >= 0x1F1 && f[110] <= 64 && f[111] <= 128)
+        return "Composer 669 (669)";
+    return nullptr;
+}
+
+std::string imageOfSong(const Song& song, ModuleImage& out) {
+    std::string e = writeMxm(song, out.bytes);
+    if (!e.empty()) return e;
+    out.size = out.bytes.size();
+    return finishImage(out);
+}
+
+}  // namespace
+
 std::string loadModuleFile(const char* path, ModuleImage& out) {
     out = ModuleImage{};
     std::vector<uint8_t> file;
@@ -71,29 +150,16 @@ std::string loadModuleFile(const char* path, ModuleImage& out) {
         e = finishImage(out);
         return e.empty() ? e : where + e;
     }
-    if (file.size() >= 17 && std::memcmp(file.data(), "Extended Module: ", 17) == 0) {
+    for (const PlayableFormat& format : kPlayable) {
+        if (!format.recognise(file.data(), file.size())) continue;
+        if (!format.read) return where + format.name + " modules are not supported";
         Song song;
-        e = readXm(file.data(), file.size(), song);
-        if (e.empty()) e = writeMxm(song, out.bytes);
-        if (!e.empty()) return where + e;
-        out.size = out.bytes.size();
-        out.fromXm = true;
-        e = finishImage(out);
+        e = format.read(file.data(), file.size(), song, out.warnings);
+        if (e.empty()) e = imageOfSong(song, out);
         return e.empty() ? e : where + e;
     }
-    if (isS3m(file.data(), file.size())) {
-        Song song;
-        e = readS3m(file.data(), file.size(), song, out.warnings);
-        if (e.empty()) e = writeMxm(song, out.bytes);
-        if (!e.empty()) {
-            out.warnings.clear();
-            return where + e;
-        }
-        out.size = out.bytes.size();
-        e = finishImage(out);
-        return e.empty() ? e : where + e;
-    }
-    return where + "neither an MXM, an XM nor an S3M module";
+    if (const char* name = unsupportedFormat(file)) return where + name + " modules are not supported";
+    return where + "not a module this program reads (MXM, XM, MOD or S3M)";
 }
 
 AtomicFile::~AtomicFile() { discard(); }

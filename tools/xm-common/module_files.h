@@ -1,5 +1,5 @@
-// Module files for the tools: reading MXM or XM input into a playable MXM image, the show's
-// own module image, and output files that appear whole or not at all.
+// Module files for the tools: reading MXM, XM, MOD or S3M input into a playable MXM image,
+// the show's own module image, and output files that appear whole or not at all.
 #pragma once
 
 #include <cstddef>
@@ -19,16 +19,22 @@ struct ModuleImage {
     std::vector<uint8_t> bytes;
     size_t size = 0;
     Song song;
-    bool fromXm = false;
-    std::vector<std::string> warnings;  // what plays other than the file's tracker plays it, one line each
+    std::vector<std::string> warnings;  // what of the file plays otherwise or not at all
 };
+
+// A reader of one tracker format into a song (checkSong holds on success). Empty on
+// success, else one line saying why nothing plays. Each line added to `warnings` names one
+// kind of thing that plays differently or is missing while the rest plays.
+using SongReader = std::string (*)(const uint8_t* bytes, size_t size, Song& song, std::vector<std::string>& warnings);
 
 // The show's module image: the stored module in a 1 MiB zero-filled block with its
 // synthesised samples. Empty on success, else one line.
 std::string loadShowModule(ModuleImage& out);
 
-// Reads an MXM, XM or S3M file (told apart by their headers); XM and S3M files are
-// converted into an MXM image. The show's stored module (data/music.mxm) is given its synthesised samples.
+// Reads a module file; its format is told by its header. MXM is taken as it is (the show's
+// stored module, data/music.mxm, with its synthesised samples); XM, MOD and S3M are read
+// into a song and laid out as an MXM image. Other tracker formats that are recognised are
+// refused with a line naming them.
 std::string loadModuleFile(const char* path, ModuleImage& out);
 
 // The whole file, at most `limit` bytes. Empty on success, else one line.

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "player/mxm_format.h"
+#include "tools/xm-common/mxm_encode.h"
 #include "tools/xm-common/mxm_image.h"
 
 namespace {
@@ -15,27 +16,25 @@ void writeEnvelope(const SongEnvelope& in, MxmEnvelope& out) {
     for (uint32_t i = 0; i < kEnvelopePoints; ++i) out.points[i] = {in.duration[i], in.value[i]};
 }
 
-void appendPattern(const SongPattern& pat, uint32_t channels, std::vector<uint8_t>& out) {
-    const uint8_t* rows = reinterpret_cast<const uint8_t*>(&pat.rows);
-    out.insert(out.end(), rows, rows + 4);
+void writePattern(uint32_t index, const SongPattern& pat, uint32_t channels, MxmImageWriter& w) {
+    w.beginPattern(index, pat.rows);
     for (uint32_t row = 0; row < pat.rows; ++row) {
         for (uint32_t ch = 0; ch < channels; ++ch) {
             const SongCell& c = pat.cells[size_t{row} * channels + ch];
-            const bool note = c.note || c.instrument, volume = c.volume >= 0x10, effect = c.effect || c.parameter;
-            if (!note && !volume && !effect) continue;
-            out.push_back(static_cast<uint8_t>(ch | (note ? kEntryNote : 0) | (volume ? kEntryVolume : 0) |
-                                               (effect ? kEntryEffect : 0)));
-            if (note) {
-                out.push_back(c.note);
-                out.push_back(c.instrument);
-            }
-            if (volume) out.push_back(c.volume);
-            if (effect) {
-                out.push_back(c.effect);
-                out.push_back(c.parameter);
-            }
+            MxmEntry e;
+            e.channel = static_cast<uint8_t>(ch);
+            e.hasNote = c.note || c.instrument;
+            e.hasVolume = c.volume >= 0x10;
+            e.hasEffect = c.effect || c.parameter;
+            if (!e.hasNote && !e.hasVolume && !e.hasEffect) continue;
+            e.note = c.note;
+            e.instrument = c.instrument;
+            e.volume = c.volume;
+            e.effect = c.effect;
+            e.parameter = c.parameter;
+            w.addEntry(e);
         }
-        out.push_back(0);
+        w.endRow();
     }
 }
 
@@ -50,8 +49,11 @@ int16_t valueAfter(const SongSample& s, uint32_t k) {
     return 0;
 }
 
-void appendSampleData(const SongSample& s, std::vector<uint8_t>& out) {
+// A sample's data block: its played values and the two after them.
+std::vector<uint8_t> sampleBlock(const SongSample& s) {
     const bool wide = s.type & kSample16Bit;
+    std::vector<uint8_t> out;
+    out.reserve((size_t{s.end} + 2) * (wide ? 2 : 1));
     auto put = [&](int16_t v) {
         if (wide) {
             out.push_back(static_cast<uint8_t>(v & 0xFF));
@@ -63,6 +65,7 @@ void appendSampleData(const SongSample& s, std::vector<uint8_t>& out) {
     for (uint32_t i = 0; i < s.end; ++i) put(s.values[i]);
     put(valueAfter(s, 0));
     put(valueAfter(s, 1));
+    return out;
 }
 
 }  // namespace
@@ -70,8 +73,8 @@ void appendSampleData(const SongSample& s, std::vector<uint8_t>& out) {
 std::string writeMxm(const Song& song, std::vector<uint8_t>& image) {
     std::string e = checkSong(song);
     if (!e.empty()) return e;
-    MxmHeader h{};
-    std::memcpy(h.magic, "MXM", 4);
+    MxmImageWriter w;
+    MxmHeader& h = w.header;
     h.orderCount = static_cast<uint32_t>(song.orders.size());
     h.restartOrder = song.restartOrder;
     h.channelCount = song.channels;
@@ -94,47 +97,28 @@ std::string writeMxm(const Song& song, std::vector<uint8_t>& image) {
     for (const SongPattern& p : song.patterns) total += 4 + p.rows + uint64_t{p.rows} * song.channels * 6;
     if (total > kSongMaxImageBytes) return "the module image would be larger than 16 MiB";
 
-    image.assign(sizeof h, 0);
-    image.reserve(total);
-    std::vector<std::pair<uint32_t, const SongSample*>> blocks;
+    w.bytes.reserve(total);
+    std::vector<const SongSample*> blocks;
     for (size_t i = 0; i < song.instruments.size(); ++i) {
         const SongInstrument& si = song.instruments[i];
-        h.instrumentOffsets[i] = static_cast<uint32_t>(image.size());
-        MxmInstrument ins{};
-        ins.sampleCount = static_cast<uint32_t>(si.samples.size());
-        std::memcpy(ins.sampleMap, si.sampleMap, 96);
-        ins.fadeOutSpeed = si.fadeOut;
-        ins.vibratoWaveform = si.vibratoWaveform;
-        ins.vibratoSweep = si.vibratoSweep;
-        ins.vibratoDepth = si.vibratoDepth;
-        ins.vibratoRate = si.vibratoRate;
+        MxmInstrument ins = mxmInstrumentOf(si);
         writeEnvelope(si.volume, ins.volumeEnvelope);
         writeEnvelope(si.panning, ins.panningEnvelope);
-        const uint8_t* raw = reinterpret_cast<const uint8_t*>(&ins);
-        image.insert(image.end(), raw, raw + sizeof ins);
+        std::vector<MxmSampleHeader> headers;
         for (const SongSample& s : si.samples) {
-            MxmSampleHeader sh{};
-            sh.loopStart = s.loopStart;
-            sh.end = s.end;
-            sh.type = s.type;
-            sh.defaultVolume = s.volume;
-            sh.defaultPanning = s.panning;
-            sh.pitchOffset = s.pitchOffset;
-            sh.dataBlock = static_cast<uint16_t>(blocks.size());
-            blocks.emplace_back(0, &s);
-            const uint8_t* rs = reinterpret_cast<const uint8_t*>(&sh);
-            image.insert(image.end(), rs, rs + sizeof sh);
+            headers.push_back(mxmSampleHeaderOf(s, static_cast<uint32_t>(blocks.size())));
+            blocks.push_back(&s);
         }
+        w.addInstrument(static_cast<uint32_t>(i), ins, headers.data(), static_cast<uint32_t>(headers.size()));
     }
-    for (size_t p = 0; p < song.patterns.size(); ++p) {
-        h.patternOffsets[p] = static_cast<uint32_t>(image.size());
-        appendPattern(song.patterns[p], song.channels, image);
-    }
-    h.sampleDataStart = static_cast<uint32_t>(image.size());
+    for (size_t p = 0; p < song.patterns.size(); ++p)
+        writePattern(static_cast<uint32_t>(p), song.patterns[p], song.channels, w);
+    h.sampleDataStart = static_cast<uint32_t>(w.size());
     for (size_t b = 0; b < blocks.size(); ++b) {
-        h.sampleDataOffsets[b] = static_cast<uint32_t>(image.size());
-        appendSampleData(*blocks[b].second, image);
+        const std::vector<uint8_t> data = sampleBlock(*blocks[b]);
+        w.addSampleBlock(static_cast<uint32_t>(b), data.data(), data.size());
     }
-    std::memcpy(image.data(), &h, sizeof h);
+    w.finish();
+    image = std::move(w.bytes);
     return {};
 }

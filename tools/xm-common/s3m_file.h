@@ -20,9 +20,6 @@
 
 #include "tools/xm-common/song.h"
 
-// True when the bytes carry the S3M signature.
-bool isS3m(const uint8_t* bytes, size_t size);
-
 // Reads an S3M file of `size` bytes into a song the player can hold (checkSong holds).
 // Empty on success, else one line naming what is malformed. What the player cannot play
 // the way Scream Tracker does, and a file that ends early (what is missing plays as

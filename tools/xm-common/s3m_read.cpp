@@ -148,11 +148,9 @@ void Warnings::add(const std::string& line) {
     if (std::find(lines_.begin(), lines_.end(), line) == lines_.end()) lines_.push_back(line);
 }
 
-bool isS3m(const uint8_t* bytes, size_t size) { return size >= 0x30 && std::memcmp(bytes + 0x2C, "SCRM", 4) == 0; }
-
 std::string readS3m(const uint8_t* bytes, size_t size, Song& song, std::vector<std::string>& warnings) {
     const Bytes f{bytes, size};
-    if (!isS3m(bytes, size)) return "not an S3M module (no \"SCRM\" signature)";
+    if (size < 0x30 || std::memcmp(bytes + 0x2C, "SCRM", 4) != 0) return "not an S3M module (no \"SCRM\" signature)";
     if (!f.has(0, kHeaderBytes)) return "the file ends inside the S3M header";
     const uint32_t orderCount = f.u16(0x20), instrumentCount = f.u16(0x22), patternCount = f.u16(0x24);
     const uint16_t flags = f.u16(0x26), version = f.u16(0x28), format = f.u16(0x2A);

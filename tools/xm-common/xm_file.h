@@ -13,9 +13,11 @@
 
 #include "tools/xm-common/song.h"
 
-// Reads an XM file of `size` bytes into a song the player can hold (checkSong holds).
-// Empty on success, else one line naming what is malformed or beyond the player's limits.
-std::string readXm(const uint8_t* bytes, size_t size, Song& song);
+// Reads an XM file of `size` bytes (versions 1.02 to 1.04) into a song the player can hold
+// (checkSong holds). A file that ends early keeps what it holds whole and plays the rest
+// as silence, with one warning. Empty on success, else one line naming what is malformed
+// or beyond the player's limits.
+std::string readXm(const uint8_t* bytes, size_t size, Song& song, std::vector<std::string>& warnings);
 
 // Writes the song as an XM file. Song details XM cannot hold exactly are kept as close
 // as the format allows and each is described by one line in `lossy`. Empty on success,

@@ -155,6 +155,17 @@ std::string writeXm(const Song& song, std::vector<uint8_t>& file, std::vector<st
     if (song.lowestPitch != defaultLowestPitch(song.linear) || song.highestPitch != defaultHighestPitch(song.linear))
         lossy.push_back(formatLine("pitch limits %d..%d are not stored (XM players have their own)", song.lowestPitch,
                                song.highestPitch));
+    size_t delayed = 0;
+    for (const SongPattern& p : song.patterns) {
+        for (const SongCell& c : p.cells) {
+            const bool setsVolume = c.volume >= 0x10 && c.volume <= 0x5F;
+            delayed += c.effect == 0x31 && c.parameter && c.note >= 1 && c.note <= 96 && c.instrument && !setsVolume;
+        }
+    }
+    if (delayed)
+        lossy.push_back(formatLine("%zu delayed notes with an instrument keep the channel volume here; XM players start "
+                                   "them at the sample's volume",
+                                   delayed));
     if (song.tempo < 32) lossy.push_back(formatLine("initial tempo %u is below XM's 32", song.tempo));
     if (song.speed > 31) lossy.push_back(formatLine("initial speed %u is above XM's 31", song.speed));
 

@@ -1,5 +1,5 @@
-// demo-xm: writes a module (by default the show's own, with its synthesised samples) as an
-// XM file that FastTracker-2-compatible trackers open.
+// demo-xm: writes a module (by default the show's own, with its synthesised samples; or any
+// MXM, XM, MOD or S3M file) as an XM file that FastTracker-2-compatible trackers open.
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -21,7 +21,7 @@ int fail(const std::string& message) {
 
 int main(int argc, char** argv) {
     if (argc < 2 || argc > 3 || std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)
-        return fail("usage: demo-xm [MODULE] OUT.xm   (MODULE: an MXM, XM or S3M file; default: the show's song)");
+        return fail("usage: demo-xm [MODULE] OUT.xm   (MODULE: an MXM, XM, MOD or S3M file; default: the show's song)");
     ModuleImage module;
     const std::string e = argc == 3 ? loadModuleFile(argv[1], module) : loadShowModule(module);
     if (!e.empty()) return fail(e);
