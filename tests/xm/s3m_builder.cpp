@@ -55,7 +55,8 @@ uint8_t s3mCommand(char letter) { return static_cast<uint8_t>(letter - 'A' + 1);
 
 S3mSampleSpec s3mSaw(uint32_t length) {
     S3mSampleSpec s;
-    for (uint32_t i = 0; i < length; ++i) s.values.push_back(static_cast<int16_t>(static_cast<int32_t>(i * 256 / length) - 128));
+    for (uint32_t i = 0; i < length; ++i)
+        s.values.push_back(static_cast<int16_t>(static_cast<int32_t>(i * 256 / length) - 128));
     s.loop = true;
     s.loopEnd = length;
     return s;
@@ -109,7 +110,8 @@ S3mSpec s3mEffectsSpec() {
         // Pattern 0: volume slides, their fine forms and the shared memory.
         {0, 0, 0, C4, 1, 255, 0, 0}, {0, 1, 0, 255, 0, 255, 'D', 0x04}, {0, 2, 0, 255, 0, 255, 'D', 0x00},
         {0, 3, 0, 255, 0, 255, 'D', 0x30}, {0, 4, 0, 255, 0, 255, 'D', 0xF2}, {0, 5, 0, 255, 0, 255, 'D', 0x2F},
-        {0, 6, 0, 255, 0, 255, 'J', 0x37}, {0, 7, 0, 255, 0, 255, 'D', 0x00}, {0, 8, 0, G4, 1, 255, 0, 0}, {0, 10, 0, kS3mNoteCut, 0, 255, 0, 0},
+        {0, 6, 0, 255, 0, 255, 'J', 0x37}, {0, 7, 0, 255, 0, 255, 'D', 0x00}, {0, 8, 0, G4, 1, 255, 0, 0},
+        {0, 10, 0, kS3mNoteCut, 0, 255, 0, 0},
         {0, 12, 0, C5, 1, 40, 'K', 0x00}, {0, 13, 0, 255, 0, 255, 'H', 0x46}, {0, 14, 0, 255, 0, 255, 'K', 0x02},
         {0, 16, 0, G4, 1, 255, 'U', 0x58}, {0, 20, 0, 255, 2, 255, 0, 0},
         {0, 0, 1, C5, 2, 255, 'E', 0x04}, {0, 2, 1, 255, 0, 255, 'F', 0x00}, {0, 4, 1, 255, 0, 255, 'E', 0xF4},

@@ -47,9 +47,11 @@ TEST(S3mTools, MalformedS3mExitsWithCodeTwoAndWritesNothing) {
         {"cut in the order list", [](auto& b) { b.resize(0x62); }, "order list and tables"},
         {"129 samples", [](auto& b) { set16(b, 0x22, 129); }, "129 samples"},
         {"257 patterns", [](auto& b) { set16(b, 0x24, 257); }, "257 patterns"},
-        {"no enabled channel", [](auto& b) { std::fill(b.begin() + 0x40, b.begin() + 0x60, 0x80); }, "enabled sample channel"},
+        {"no enabled channel", [](auto& b) { std::fill(b.begin() + 0x40, b.begin() + 0x60, 0x80); },
+         "enabled sample channel"},
         {"an order list that plays nothing", [](auto& b) { b[0x60] = kS3mOrderEnd; }, "plays no pattern"},
-        {"a one-shot sample of 2^24 values", [&](auto& b) { set16(b, burst + 0x12, 0x100); }, "sample 3: the samples need more room"},
+        {"a one-shot sample of 2^24 values", [&](auto& b) { set16(b, burst + 0x12, 0x100); },
+         "sample 3: the samples need more room"},
     };
     for (const Case& c : cases) {
         std::vector<uint8_t> bad = good;

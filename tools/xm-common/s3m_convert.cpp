@@ -1,10 +1,10 @@
 // S3M cells to the player's commands. Scream Tracker keeps one parameter memory per channel
 // that every command with a parameter other than 00 writes, and that D, E, F, I, J, K, L, Q,
-// R and S read when given 00; G, H/U and O read memories of their own. The player's memories are per command, so every parameter is
-// written out in full here, with the song walked in order; a pattern reached with different
-// memories is converted once per distinct result.
+// R and S read when given 00; G, H/U and O read memories of their own. The player's
+// memories are per command, so every parameter is written out in full here, with the song
+// walked in order; a pattern reached with different memories is converted once per distinct
+// result.
 #include <algorithm>
-#include <cstring>
 
 #include "tools/xm-common/s3m_convert.h"
 
@@ -67,7 +67,8 @@ public:
     void convert(const S3mCell& c, Memory& m, SongCell& out) {
         out = SongCell{};
         const bool cut = c.note == kS3mNoteCut;
-        if (!cut && c.note < 0x80 && (c.note & 15) < 12) out.note = static_cast<uint8_t>((c.note >> 4) * 12 + (c.note & 15) + 1);
+        if (!cut && c.note < 0x80 && (c.note & 15) < 12)
+            out.note = static_cast<uint8_t>((c.note >> 4) * 12 + (c.note & 15) + 1);
         if (c.instrument != 0 && c.instrument <= in_.sampleVolume.size()) out.instrument = c.instrument;
         if (c.volume != kS3mNoVolume) out.volume = static_cast<uint8_t>(kSetVolume + std::min<uint8_t>(c.volume, 64));
         // A note cut silences the channel (its volume becomes 0); the voice plays on unheard.
@@ -106,6 +107,10 @@ private:
             w_.add(formatLine("%s on an entry that also sets a volume: the slide's first tick is dropped", what));
     }
 
+    static uint8_t fineSlide(bool up, uint8_t amount) {
+        return static_cast<uint8_t>((up ? kVolumeFineUp : kVolumeFineDown) | amount);
+    }
+
     // D, and the slide half of K and L (`normal` is their combined command).
     void volumeSlide(SongCell& out, uint8_t p, uint8_t normal, uint8_t alone) {
         const Slide s = slideOf(p);
@@ -119,8 +124,7 @@ private:
                 // Fast slides, and slides by 15 (D0F, DF0: their F reads as a fine slide
                 // as well), act on the row's first tick too.
                 if (in_.fastVolumeSlides || s.amount == 15)
-                    volumeColumn(out, static_cast<uint8_t>((s.kind == Slide::kUp ? kVolumeFineUp : kVolumeFineDown) | s.amount),
-                                 "a volume slide that acts on the first tick");
+                    volumeColumn(out, fineSlide(s.kind == Slide::kUp, s.amount), "a volume slide that acts on the first tick");
                 return;
             case Slide::kFineUp:
             case Slide::kFineDown:
@@ -128,7 +132,7 @@ private:
                     set(out, s.kind == Slide::kFineUp ? kFineVolumeUp : kFineVolumeDown, s.amount);
                 } else {
                     set(out, alone, 0);
-                    volumeColumn(out, static_cast<uint8_t>((s.kind == Slide::kFineUp ? kVolumeFineUp : kVolumeFineDown) | s.amount),
+                    volumeColumn(out, fineSlide(s.kind == Slide::kFineUp, s.amount),
                                  "a fine volume slide with vibrato or tone portamento (K, L)");
                 }
                 return;
@@ -273,7 +277,8 @@ private:
                 // count runs on from the note, which differs from the row's at speeds that
                 // are no multiple of 3 (the walk knows the speed set last).
                 if (arpeggioBefore && c.note == kS3mNoNote && speed_ % 3 != 0)
-                    w_.add("an arpeggio (J) held over rows at a speed that is no multiple of 3 keeps its phase across rows");
+                    w_.add("an arpeggio (J) held over rows at a speed that is no multiple of 3 keeps its phase "
+                           "across rows");
                 m.lastRowArpeggio = true;
                 return;
             case cmd('K'): volumeSlide(out, p, kVibratoSlide, kVibrato); return;
@@ -409,14 +414,16 @@ std::string convertS3mPatterns(const S3mSource& in, Song& song, Warnings& w) {
         const uint8_t initial = levelOf(in, in.globalVolume);
         if (o == 0 && initial != 64) setGlobalVolume(pat, channels, initial, w);
         std::vector<uint8_t>& made = versions[number];
-        auto same = std::find_if(made.begin(), made.end(), [&](uint8_t v) { return song.patterns[v].cells == pat.cells; });
+        auto same =
+            std::find_if(made.begin(), made.end(), [&](uint8_t v) { return song.patterns[v].cells == pat.cells; });
         if (same == made.end() && (made.empty() || song.patterns.size() + unseen < kSongMaxPatterns)) {
             if (made.empty()) --unseen;
             made.push_back(static_cast<uint8_t>(song.patterns.size()));
             song.orders.push_back(made.back());
             song.patterns.push_back(std::move(pat));
         } else if (same == made.end()) {
-            w.add("more than 256 pattern versions for the effect memory: some patterns play with the memory of their first play");
+            w.add("more than 256 pattern versions for the effect memory: some patterns play with the memory of "
+                  "their first play");
             song.orders.push_back(made.front());
         } else {
             song.orders.push_back(*same);

@@ -196,7 +196,8 @@ std::string readS3m(const uint8_t* bytes, size_t size, Song& song, std::vector<s
             continue;
         }
         uint8_t pan = stereo ? (setting < 8 ? kLeftPanning : kRightPanning) : 128;
-        if (panningTable && stereo && (f.u8(panningAt + c) & 0x20)) pan = static_cast<uint8_t>((f.u8(panningAt + c) & 15) * 17);
+        const uint8_t given = panningTable ? f.u8(panningAt + c) : 0;
+        if (stereo && (given & 0x20)) pan = static_cast<uint8_t>((given & 15) * 17);
         song.channelPanning[channels] = pan;
         src.songChannel[c] = static_cast<uint8_t>(channels++);
     }
