@@ -178,9 +178,18 @@ TEST(S3mEffects, CommandsWithTheSharedMemoryAndTheTrackersRules) {
          "vibrato speeds above 7"},
         {"tone portamento keeps its own memory", {e('G', 0x10), e('D', 0x03), e('G', 0), e('L', 0)},
          {cell(0, 0, 0, 0x03, 0x10), cell(0, 0, 0, 0x0A, 0x03), cell(0, 0, 0, 0x03, 0x10), cell(0, 0, 0, 0x05, 0x03)}},
+        // Q restarts every y ticks counted on across rows: as the retrigger where the row
+        // starts on the count, as a multi-retrigger whose restarts fall on the tracker's
+        // ticks, or, nearest, without the volume change (the row of Q00 at speed 6: restarts
+        // on ticks 0 and 3). Q41 at speed 3: a restart on every tick but the note's.
         {"retrigger without and with volume change, counted on across rows",
-         {e('Q', 0x03, C4, 1), e('Q', 0x23), e('Q', 0), e('Q', 0x23, C4)},
-         {cell(49, 1, 0, 0x2D, 3), cell(0, 0, 0, 0x1B, 0x22), cell(0, 0, 0, 0x1B, 0), cell(49, 0, 0, 0x1B, 0x22)}},
+         {e('Q', 0x03, C4, 1), e('Q', 0x23), e('Q', 0), e('Q', 0x23, C4), e('A', 3), e('Q', 0x41, C4), e('Q', 0x41),
+          e('Q', 0x41)},
+         {cell(49, 1, 0, 0x2D, 3), cell(0, 0, 0, 0x1B, 0x23), cell(0, 0, 0, 0x2D, 3), cell(49, 0, 0, 0x1B, 0x23),
+          cell(0, 0, 0, 0x0F, 3), cell(49, 0, 0, 0x1B, 0x40), cell(0, 0, 0, 0x1B, 0x40), cell(0, 0, 0, 0x1B, 0x40)},
+         "cannot restart on the tracker's ticks"},
+        {"retrigger on one tick of a row: the last note delayed to it", {e('Q', 0x84, C4, 1), e('Q', 0x84)},
+         {cell(49, 1, 0, 0x2D, 4), cell(0, 0, 0, 0x31, 2)}},
         {"tremor: the on-time counts the row's first tick", {e('I', 0x21), e('I', 0x21), e('I', 0x03)},
          {cell(0, 0, 0, 0x1D, 0x11), cell(0, 0, 0, 0x1D, 0), cell(0, 0, 0, 0x1D, 0x03)}},
         {"S00 repeats the last S", {e('S', 0xD2, C4, 1), e('S', 0, C4)},

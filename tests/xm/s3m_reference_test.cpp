@@ -3,14 +3,11 @@
 //
 // The effects song is compared channel by channel (the other channels' notes, instruments
 // and volumes taken out, their commands kept, so that the song runs the same course), since
-// in the mix its held tones on
-// different pitches beat against each other at phases that the players' slightly different
-// pitches move apart: each channel alone reaches the thresholds of real music, the mix
-// 0.94 in loudness. Two rules of ours decide onsets on purpose:
-// - channel 0: a note cut or a volume step of a slide is a step in the output, as the player
-//   ramps no volume; that reads as an onset where the reference is quiet (one of five);
-// - channel 2: a retrigger with a volume change (Q25 over two rows) restarts one tick
-//   early, as the player's multi-retrigger counts the row's first tick (one of eight).
+// in the mix its held tones on different pitches beat against each other at phases that the
+// players' slightly different pitches move apart: each channel alone reaches the thresholds
+// of real music, the mix 0.94 in loudness (0.945 in dB). One rule of ours decides an onset
+// on purpose: on channel 0 a note cut is a step in the output, as the player ramps no
+// volume, and that reads as an onset where the reference has none (one of nine).
 #include <gtest/gtest.h>
 
 #include "tests/xm/reference_metrics.h"
@@ -19,7 +16,7 @@
 
 TEST(S3mReference, EffectsSongAgreesWithOpenmptChannelByChannel) {
     if (const std::string skip = referencePlayerMissing(); !skip.empty()) GTEST_SKIP() << skip;
-    const double onsets[4] = {0.75, kOnsetThreshold, 0.85, kOnsetThreshold};
+    const double onsets[4] = {0.85, kOnsetThreshold, kOnsetThreshold, kOnsetThreshold};
     for (uint32_t channel = 0; channel < 4; ++channel) {
         S3mSpec spec = s3mEffectsSpec();
         for (std::vector<S3mCell>& pattern : spec.patterns) {

@@ -32,6 +32,8 @@ struct Memory {
     uint8_t offset = 0;                          // O
     uint8_t globalSlide = 0;                     // W
     uint8_t lastRowRetrigger = 0, lastRowTremor = 0;  // the previous row's Q and I, 0 = none
+    uint32_t retriggerTicks = 0;                      // ticks of the Q run before this row
+    uint8_t retriggerInterval = 0, retriggerCounter = 0, retriggerLastChange = 0;  // the player's, after the row
     bool lastRowArpeggio = false;
 };
 
@@ -201,20 +203,96 @@ private:
         }
     }
 
-    // Q: the tracker restarts the note every `interval` ticks, counting on across rows.
-    // Without a volume change the player's retrigger does that exactly within a row. With
-    // one, its multi-retrigger restarts one tick more apart than its interval and counts the
-    // row's first tick: one less makes every restart a tick early, and a row that carries
-    // the same Q on keeps its count (parameter 0).
-    void retrigger(const S3mCell& c, uint8_t before, uint8_t p, SongCell& out) {
+    // Q: the tracker restarts the note every `interval` ticks counted from the note (or from
+    // the run's first row) on across rows, changing the volume at each restart. The player
+    // has a retrigger (restarts on the row's ticks that are multiples of its parameter, no
+    // volume change) and a multi-retrigger (a count that runs every tick, restarts when it
+    // reaches the interval and starts again from 0; a parameter or a note sets it to 0,
+    // parameter 0 keeps it from the row before). Each row gets the command whose restarts
+    // lie nearest the tracker's, the player's count followed from row to row.
+    void retrigger(const S3mCell& c, Memory& m, uint8_t before, uint8_t p, SongCell& out) {
         const uint8_t change = p >> 4, interval = p & 15;
+        const bool noteRow = c.note != kS3mNoNote;
+        const bool continues = before == p && !noteRow;
+        const uint32_t elapsed = continues ? m.retriggerTicks : 0, speed = std::clamp<uint32_t>(speed_, 1, 64);
+        m.retriggerTicks = elapsed + speed;
         if (interval == 0) return;
-        if (change == 0 || change == 8) {
-            set(out, kRetrigger, interval);
-            return;
+        uint64_t wanted = 0;  // bit t: the tracker restarts on the row's tick t
+        for (uint32_t t = 0; t < speed; ++t) {
+            if ((elapsed + t) % interval == 0 && elapsed + t > 0) wanted |= uint64_t{1} << t;
         }
-        const bool continues = before == p && c.note == kS3mNoNote;
-        set(out, kMultiRetrigger, continues ? 0 : static_cast<uint8_t>(change << 4 | (interval - 1)));
+        struct Choice {
+            uint8_t effect, parameter;
+            uint64_t restarts;
+            uint8_t interval, counter;  // the multi-retrigger's state after the row
+        };
+        std::vector<Choice> choices;
+        const bool volumeChanges = change != 0 && change != 8;
+        {
+            uint64_t r = 0;
+            for (uint32_t t = noteRow ? interval : 0; t < speed; t += interval) r |= uint64_t{1} << t;
+            choices.push_back({kRetrigger, interval, r, m.retriggerInterval, m.retriggerCounter});
+        }
+        auto multi = [&](uint8_t parameter, uint8_t i, uint8_t counter) {
+            uint64_t r = 0;
+            for (uint32_t t = 0; t < speed; ++t) {
+                if (counter == i) {
+                    r |= uint64_t{1} << t;
+                    counter = 0;
+                } else {
+                    ++counter;
+                }
+            }
+            choices.push_back({kMultiRetrigger, parameter, r, i, counter});
+        };
+        for (uint8_t i = 0; i < 16; ++i) multi(static_cast<uint8_t>(change << 4 | i), i, 0);
+        if (continues && m.retriggerLastChange == change) multi(0, m.retriggerInterval, m.retriggerCounter);
+        // One restart on a row without a note and without a volume change: a note delay
+        // plays the last note again on its tick, also when a one-shot sample has ended, which
+        // the player's restarts leave silent.
+        if (!noteRow && !volumeChanges && __builtin_popcountll(wanted) == 1 && !(wanted & 1)) {
+            const uint8_t t = static_cast<uint8_t>(__builtin_ctzll(wanted));
+            if (t < 16) choices.push_back({kNoteDelay, t, wanted, m.retriggerInterval, m.retriggerCounter});
+        }
+        const Choice* best = nullptr;
+        uint32_t bestCost = ~0u;
+        for (const Choice& ch : choices) {
+            // The retrigger restarts without the volume change: 1 per restart. On a note's
+            // row a restart on tick 0 is the note itself, but its volume change is one more: 1.
+            const bool unchanged = ch.effect == kRetrigger && volumeChanges;
+            const bool onNote = noteRow && (ch.restarts & 1);
+            const uint64_t restarts = onNote ? ch.restarts & ~uint64_t{1} : ch.restarts;
+            const uint32_t cost = restartCost(wanted, restarts, speed) + (onNote && volumeChanges) +
+                                  (unchanged ? static_cast<uint32_t>(__builtin_popcountll(restarts)) : 0);
+            if (cost < bestCost) {
+                bestCost = cost;
+                best = &ch;
+            }
+        }
+        if (wanted == 0) return;  // no restart in this row
+        set(out, best->effect, best->parameter);
+        m.retriggerInterval = best->interval;
+        m.retriggerCounter = best->counter;
+        m.retriggerLastChange = change;
+        if (bestCost > 0) w_.add("some retriggers (Q) cannot restart on the tracker's ticks with its volume changes");
+    }
+
+    // How far the restarts given lie from the tracker's: each of the tracker's is matched to
+    // an unmatched one on its tick (cost 0), a tick before (1) or a tick after (2: a one-shot
+    // sample may have ended by then, and the player restarts only a sounding one); what
+    // stays unmatched on either side costs 3.
+    static uint32_t restartCost(uint64_t wanted, uint64_t given, uint32_t speed) {
+        uint32_t cost = 0;
+        for (const int32_t d : {0, -1, 1}) {
+            for (uint32_t t = 0; t < speed; ++t) {
+                const uint32_t u = static_cast<uint32_t>(static_cast<int32_t>(t) + d);
+                if (!((wanted >> t) & 1) || u >= speed || !((given >> u) & 1)) continue;
+                wanted &= ~(uint64_t{1} << t);
+                given &= ~(uint64_t{1} << u);
+                cost += d < 0 ? 1 : d > 0 ? 2 : 0;
+            }
+        }
+        return cost + 3 * static_cast<uint32_t>(__builtin_popcountll(wanted) + __builtin_popcountll(given));
     }
 
     // I: on x + 1 ticks, off y + 1, counting from the row's first tick and on across rows.
@@ -288,7 +366,7 @@ private:
                 if (m.offset) set(out, kSampleOffset, m.offset);
                 return;
             case cmd('Q'):
-                retrigger(c, retriggerBefore, p, out);
+                retrigger(c, m, retriggerBefore, p, out);
                 m.lastRowRetrigger = p;
                 return;
             case cmd('R'): set(out, kTremolo, tremolo(p)); return;
