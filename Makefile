@@ -2,7 +2,7 @@
 JOBS ?= $(shell nproc)
 BUILD := build
 
-.PHONY: all deps configure build run test content capture bench asan tsan xm fuzz-build fuzz fuzz-ci clean
+.PHONY: all deps configure build run test content capture bench asan tsan xm fuzz-build fuzz fuzz-ci web web-if-present serve-web clean
 
 all: build
 
@@ -18,8 +18,25 @@ build: configure
 run: build
 	./$(BUILD)/bin/demo
 
-test: build
+test: build web-if-present
 	ctest --test-dir $(BUILD) -j $(JOBS) --output-on-failure --timeout 600
+
+# The browser build (Emscripten) into $(BUILD)/web: index.html, hollowtide.js, hollowtide.wasm.
+# Debian's emcc runs its JavaScript optimiser on the system's node, which finds Debian's
+# JavaScript modules only through NODE_PATH.
+WEB_ENV = NODE_PATH=/usr/share/nodejs$${NODE_PATH:+:$$NODE_PATH}
+web: deps
+	@command -v emcmake >/dev/null || { echo "make web: emscripten is not installed (scripts/install-deps)" >&2; exit 2; }
+	@$(WEB_ENV) emcmake cmake -S . -B $(BUILD)/web-build -DCMAKE_BUILD_TYPE=Release -DDEMO_WEB_DIR=$(CURDIR)/$(BUILD)/web >/dev/null
+	@$(WEB_ENV) cmake --build $(BUILD)/web-build -j $(JOBS)
+
+# `make test` builds the page too where emscripten is installed; the browser tests skip otherwise.
+web-if-present:
+	@if command -v emcmake >/dev/null; then $(MAKE) --no-print-directory web; \
+	else echo "emscripten is not installed: the web page is not built, its tests skip"; fi
+
+serve-web: web
+	@scripts/serve-web $(BUILD)/web
 
 content: build
 	@scripts/make-content

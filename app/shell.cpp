@@ -13,8 +13,6 @@
 
 ShellState Shell;
 
-namespace {
-// Every step of the start-up, in order. False when the display could not be set up.
 bool StartUp() {
   CreateMainWindow();
   Shell.moduleImage = static_cast<uint8_t*>(AllocatePages(kModuleImageBytes));
@@ -32,7 +30,6 @@ bool StartUp() {
   return true;
 }
 
-// One frame. No pacing but the display's lock and flip.
 void RunFrame() {
   UpdateClock();
   DemoTime = static_cast<int32_t>(static_cast<uint32_t>(DemoClock()) -
@@ -49,12 +46,10 @@ void ShutDown() {
   playerShutdown();
 }
 
-// Display set-up failed: the cursor was never hidden and the music never started.
 void ShutDownAfterDisplayFailure() {
   ReleaseDisplay();
   playerShutdown();
 }
-}  // namespace
 
 int RunShow() {
   if (!StartUp()) {

@@ -18,3 +18,15 @@ extern ShellState Shell;
 // Runs the show from start-up to shutdown and returns the exit code, 0 on every path
 // (no display, no sound, quit).
 int RunShow();
+
+// The steps of RunShow, for a host that calls the frames itself (the browser page, one
+// per animation frame): StartUp, then RunFrame until the quit flag is set, then ShutDown;
+// when StartUp returns false (no display), ShutDownAfterDisplayFailure instead.
+// Every step of the start-up, in order. False when the display could not be set up.
+bool StartUp();
+// One frame. No pacing but the display's lock and flip.
+void RunFrame();
+// The shutdown after the quit flag, in order.
+void ShutDown();
+// Display set-up failed: the cursor was never hidden and the music never started.
+void ShutDownAfterDisplayFailure();

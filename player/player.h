@@ -29,6 +29,10 @@ void playerStop();
 void playerShutdown();
 // The song position of the streaming player, readable from any thread.
 SongPosition playerPosition();
+// One pass of the streaming thread: renders the span played since the last pass into the
+// stream ring. The thread runs one every 20 ms; where no thread can be started (the
+// browser's audio worklet) the sound backend's own callback runs them at that pace.
+void playerStreamPass();
 // Stream passes the thread has completed (each a 20 ms wake-up), for tests and diagnostics.
 uint32_t playerStreamPasses();
 

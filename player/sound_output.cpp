@@ -52,8 +52,9 @@ const int32_t* convertRegion(const int32_t* mix, void* region, uint32_t bytes) {
   return mix + values;
 }
 
-// One pass: render the span played since the last pass into the ring.
-void streamPass() {
+}  // namespace
+
+void playerStreamPass() {
   Sound.span = SoundLockedSpan{nullptr, 0, nullptr, 0};
   uint32_t spanBytes = 0;
   for (int attempt = 1;; ++attempt) {
@@ -78,10 +79,12 @@ void streamPass() {
   Sound.passes.fetch_add(1, std::memory_order_release);
 }
 
+namespace {
+
 void streamMain(void*) {
   while (Sound.stopFlag.load(std::memory_order_acquire) == 0) {
     SleepMilliseconds(kPollMs);
-    streamPass();
+    playerStreamPass();
   }
 }
 
@@ -99,14 +102,6 @@ bool openStream() {
 }
 
 }  // namespace
-
-int16_t clipSample(int32_t sum) {
-  return static_cast<int16_t>(sum < -kPcmLimit ? -kPcmLimit : sum > kPcmLimit ? kPcmLimit : sum);
-}
-
-void convertToPcm(const int32_t* mix, int16_t* out, size_t values) {
-  for (size_t i = 0; i < values; ++i) out[i] = clipSample(mix[i]);
-}
 
 int32_t playerInit(uint8_t* image, size_t imageBytes) {
   playerShutdown();  // a second init starts from a closed player

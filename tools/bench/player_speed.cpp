@@ -1,22 +1,15 @@
 // Module image set-up and the offline mixing-speed measurement of demo-bench.
 #include "tools/bench/player_speed.h"
 
-#include <time.h>
-
 #include "app/module_image.h"
 #include "platform/memory.h"
 #include "player/player.h"
+#include "tools/bench/show_startup.h"
 
 namespace {
 
 uint8_t* Image = nullptr;
 PlayerState Player;  // large: kept out of the stack
-
-double ThreadSeconds() {
-  timespec ts;
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-  return static_cast<double>(ts.tv_sec) + ts.tv_nsec / 1e9;
-}
 
 }  // namespace
 
@@ -34,11 +27,11 @@ double PlayerRealtimeFactor(int32_t seconds) {
   static int32_t mix[2 * kChunk];
   static int16_t pcm[2 * kChunk];
   const uint64_t frames = static_cast<uint64_t>(seconds) * kOutputRate;
-  double start = ThreadSeconds();
+  double start = ThreadCpuMicros();
   for (uint64_t done = 0; done < frames; done += kChunk) {
     renderFrames(Player, mix, kChunk);
     convertToPcm(mix, pcm, 2 * kChunk);
   }
-  double cpu = ThreadSeconds() - start;
+  double cpu = (ThreadCpuMicros() - start) / 1e6;
   return cpu > 0 ? seconds / cpu : 0;
 }

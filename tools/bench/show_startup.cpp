@@ -14,6 +14,12 @@ double MonotonicMs() {
   return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) / 1e6;
 }
 
+double ThreadCpuMicros() {
+  timespec ts;
+  if (clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts) != 0) clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<double>(ts.tv_sec) * 1e6 + static_cast<double>(ts.tv_nsec) / 1e3;
+}
+
 bool StartTimedShow(const char** error) {
   auto* image = static_cast<uint8_t*>(AllocatePages(kModuleImageBytes));  // kept until exit
   if (!image) {

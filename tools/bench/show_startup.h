@@ -11,3 +11,6 @@ void StopTimedShow();
 
 // CLOCK_MONOTONIC in milliseconds.
 double MonotonicMs();
+// The calling thread's CPU time in microseconds; the monotonic clock where the system has
+// no per-thread CPU clock (the browser, whose page thread runs only the bench then).
+double ThreadCpuMicros();

@@ -5,7 +5,6 @@
 
 #include "app/window.h"
 #include "display/display.h"
-#include "platform/headless/headless.h"
 #include "render/fixed_math.h"
 #include "timeline/clock.h"
 #include "timeline/timeline.h"
@@ -34,7 +33,5 @@ void RunShowFrame(int32_t demoTime) {
 }
 
 void PresentShowFrame() { PresentFrame(); }
-
-const uint8_t* ScreenPixels() { return Headless.display.backBuffer; }
 
 void StopShow() { ReleaseDisplay(); }

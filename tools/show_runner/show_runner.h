@@ -16,8 +16,8 @@ bool StartShow(int32_t depth, const char** error);
 void RunShowFrame(int32_t demoTime);
 // Converts FrameImage into the back buffer at the display depth, as the show does.
 void PresentShowFrame();
-// The back buffer after PresentShowFrame: 640 x 480 pixels, packed rows, in the layout
-// of the display depth.
+// The headless back buffer after PresentShowFrame (screen_pixels.cpp, headless backend
+// only): 640 x 480 pixels, packed rows, in the layout of the display depth.
 const uint8_t* ScreenPixels();
 // Releases the display.
 void StopShow();
