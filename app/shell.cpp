@@ -23,7 +23,6 @@ bool StartUp() {
   }
   if (InitDisplay(kScreenWidth, kScreenHeight, kStartDepth) != 0) return false;
   ShowPointer(false);
-  Shell.frameImage = Display.frameImage;
   Shell.scenesReady = SetUpScenes();
   playerStart(0);
   TakeTickBase();  // immediately after the music starts
@@ -34,8 +33,14 @@ void RunFrame() {
   UpdateClock();
   DemoTime = static_cast<int32_t>(static_cast<uint32_t>(DemoClock()) -
                                   static_cast<uint32_t>(kDemoTimeOffset));
-  if (Shell.scenesReady) RunTimeline(Shell.frameImage);
-  PresentFrame();
+  // The script's canvas goes straight to the back buffer, expanded and converted in one
+  // pass; without scenes FrameImage (all black) is shown.
+  if (Shell.scenesReady) {
+    DrawTimeline();
+    PresentCanvas(TimelineCanvas());
+  } else {
+    PresentFrame();
+  }
   PumpMessage();
 }
 

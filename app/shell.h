@@ -9,7 +9,6 @@ constexpr int32_t kDemoTimeOffset = 300;          // DemoTime = demo clock - 300
 
 struct ShellState {
   uint8_t* moduleImage;   // 1 MiB, zero-filled, kept until the process ends
-  uint32_t* frameImage;   // the display's FrameImage, handed to the scene script
   bool scenesReady;       // the scene set-up got its buffers; otherwise frames stay black
 };
 

@@ -52,17 +52,27 @@ void BM_CrossfadeBuffers(benchmark::State& state) {
 }
 BENCHMARK(BM_CrossfadeBuffers);
 
-// Six credits lines at once, some of them blurred.
-void BM_TextOverlayCredits(benchmark::State& state) {
+void BM_AddImage(benchmark::State& state) {
+  Images im;
+  for (auto _ : state) {
+    AddImage(im.b.data(), im.a.data());
+    benchmark::DoNotOptimize(im.b.data());
+  }
+}
+BENCHMARK(BM_AddImage);
+
+// The overlay at a moment of the show: 188,500 ms has six credits lines at once, some of
+// them blurred; 150,000 ms one poem line over segment 7.
+void BM_TextOverlay(benchmark::State& state) {
   static bool ready = SetUpScenes();
   Images im;
   for (auto _ : state) {
-    DrawTextOverlay(188500.0f, im.b.data());
+    DrawTextOverlay(static_cast<float>(state.range(0)), im.b.data());
     benchmark::DoNotOptimize(im.b.data());
   }
   state.counters["ready"] = ready;
 }
-BENCHMARK(BM_TextOverlayCredits);
+BENCHMARK(BM_TextOverlay)->Arg(150000)->Arg(188500);
 
 }  // namespace
 

@@ -1,10 +1,12 @@
 // Benchmarks of the drawing loops: a large additive sprite, a frame's worth of small
-// sprites, the environment-mapped grid mesh and a thousand clipped lines.
+// sprites, the environment-mapped grid mesh plainly and under a coverage mask, and a
+// thousand clipped lines.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
 
 #include "display/frame.h"
+#include "render/coverage.h"
 #include "render/lines.h"
 #include "render/mesh.h"
 #include "render/mesh_build.h"
@@ -79,6 +81,33 @@ void BM_GridMeshEnvMapped(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * grid.faceCount);
 }
 BENCHMARK(BM_GridMeshEnvMapped);
+
+// The same grid under a coverage mask of the canvas's left half, as a pass that a later
+// opaque pass partly hides: covered spans and triangles are skipped.
+void BM_GridMeshEnvMappedUnderMask(benchmark::State& state) {
+  BuildGlow();
+  static Mesh grid;
+  if (grid.vertexCount == 0) BuildGridMesh(grid);
+  grid.angleX = 40000;
+  grid.angleY = 20000;
+  grid.angleZ = 30000;
+  grid.posZ = 9000;
+  BackfaceInvert = 1;
+  VerticalScale = 1.0f;
+  TransformMesh(grid);
+  ProjectMesh(grid, 220.0f);
+  static CoverageMask half, mask;
+  ClearCoverage(half);
+  for (auto& row : half.rows) CoverColumns(row, 0, kCanvasWidth / 2 - 1);
+  for (auto _ : state) {
+    mask = half;
+    DrawMeshEnvMappedUnder(grid, glow, canvas, mask);
+    benchmark::DoNotOptimize(canvas);
+  }
+  BackfaceInvert = 0;
+  state.SetItemsProcessed(state.iterations() * grid.faceCount);
+}
+BENCHMARK(BM_GridMeshEnvMappedUnderMask);
 
 void BM_Lines1000Clipped(benchmark::State& state) {
   int32_t ends[1000][4];

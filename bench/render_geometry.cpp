@@ -1,5 +1,5 @@
 // Per-frame geometry costs: transform, projection and depth sort of the 602-vertex mesh,
-// and the 1024-point swarm placement.
+// the depth sort alone, and the 1024-point swarm placement.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -79,6 +79,33 @@ void BM_TransformProjectSort602(benchmark::State& state) {
   state.counters["faces"] = mesh.faceCount;
 }
 BENCHMARK(BM_TransformProjectSort602);
+
+// The depth sort alone, from the unsorted order, on the depths of 64 poses in turn (one
+// pose over and over would let the branch predictor learn its comparisons).
+void BM_SortFaces602(benchmark::State& state) {
+  Mesh& mesh = BenchMesh();
+  mesh.posZ = 600;
+  constexpr int kPoses = 64;
+  std::vector<std::vector<int32_t>> depths(kPoses);
+  for (int p = 0; p < kPoses; ++p) {
+    const float t = 16.0f * p;
+    mesh.angleX = 41.0f * t;
+    mesh.angleY = 32.0f * t;
+    mesh.angleZ = 24.0f * t;
+    TransformMesh(mesh);
+    ProjectMesh(mesh, 340.0f);
+    for (int32_t f = 0; f < mesh.faceCount; ++f) depths[p].push_back(mesh.faceOrder[f].depth);
+  }
+  int pose = 0;
+  for (auto _ : state) {
+    const std::vector<int32_t>& d = depths[pose++ % kPoses];
+    for (int32_t k = 0; k < mesh.faceCount; ++k) mesh.faceOrder[k] = {k, d[k]};
+    SortFacesByDepth(mesh, 0, mesh.faceCount - 1);
+    benchmark::DoNotOptimize(mesh.faceOrder[0].face);
+  }
+  state.counters["faces"] = mesh.faceCount;
+}
+BENCHMARK(BM_SortFaces602);
 
 void BM_PlaceSwarmPoints(benchmark::State& state) {
   static Mesh grid = [] {

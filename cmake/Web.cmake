@@ -43,6 +43,7 @@ add_executable(hollowtide ${PROJECT_SOURCE_DIR}/app/web/page_main.cpp
                ${PROJECT_SOURCE_DIR}/tools/show_runner/show_runner.cpp
                ${PROJECT_SOURCE_DIR}/tools/bench/bench_main.cpp
                ${PROJECT_SOURCE_DIR}/tools/bench/frame_stats.cpp
+               ${PROJECT_SOURCE_DIR}/tools/bench/memory_floor.cpp
                ${PROJECT_SOURCE_DIR}/tools/bench/player_speed.cpp
                ${PROJECT_SOURCE_DIR}/tools/bench/show_startup.cpp
                ${sound_js})

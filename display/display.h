@@ -30,3 +30,7 @@ void ReleaseDisplay();
 // its border rows when its first word is nonzero, and flips. Failures are reported on
 // the diagnostic channel and otherwise ignored.
 void PresentFrame();
+// The back buffer that ExpandCanvas(FrameImage, canvas) followed by PresentFrame gives, in
+// one pass: each Canvas byte through PaletteTable straight into the display layout.
+// FrameImage is neither read nor written.
+void PresentCanvas(const uint8_t* canvas);

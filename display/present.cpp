@@ -1,5 +1,6 @@
-// Frame presentation: FrameImage's band converted to the display layout in the back
-// buffer, border rows cleaned when dirty, then the flip.
+// Frame presentation: the band converted to the display layout in the back buffer, border
+// rows cleaned when dirty, then the flip. The band comes either from FrameImage or, in one
+// pass, straight from the Canvas through PaletteTable.
 #include <bit>
 #include <cstring>
 
@@ -19,6 +20,8 @@ inline uint32_t Pack555(uint32_t c) {
 inline uint32_t Pack565(uint32_t c) {
   return ((c >> 8) & 0xF800) | ((c >> 5) & 0x07E0) | ((c >> 3) & 0x001F);
 }
+// 0x..RRGGBB as the word whose low three bytes in memory are red, green, blue.
+inline uint32_t RgbBytes(uint32_t c) { return __builtin_bswap32(c) >> 8; }
 
 // The band in whole steps: 179,200 pixels is a multiple of four.
 static_assert(kBandPixels % 4 == 0);
@@ -28,28 +31,112 @@ static_assert(std::endian::native == std::endian::little);  // stores below are 
 inline void Store32(uint8_t* out, uint32_t v) { std::memcpy(out, &v, 4); }
 inline void Store64(uint8_t* out, uint64_t v) { std::memcpy(out, &v, 8); }
 
-// Two 16-bit pixels per 32-bit store, the left one in the low half.
+// Two 16-bit pixels as one 32-bit store, the left one in the low half.
+inline void Store16Pair(uint8_t* out, uint32_t left, uint32_t right) { Store32(out, left | (right << 16)); }
+// Four pixels' RgbBytes words as their twelve bytes: one 64-bit and one 32-bit store.
+inline void Store24Four(uint8_t* out, uint64_t a, uint64_t b, uint64_t c, uint64_t d) {
+  Store64(out, a | (b << 24) | (c << 48));
+  Store32(out + 8, static_cast<uint32_t>((c >> 16) | (d << 8)));
+}
+
+// FrameImage's band, converted pixel by pixel.
 template <uint32_t (*Pack)(uint32_t)>
 void ConvertBand16(const uint32_t* __restrict in, uint8_t* __restrict out) {
-  for (int n = kBandPixels / 2; n > 0; --n) {
-    Store32(out, Pack(in[0]) | (Pack(in[1]) << 16));
-    in += 2;
-    out += 4;
+  for (int n = kBandPixels / 2; n > 0; --n, in += 2, out += 4) Store16Pair(out, Pack(in[0]), Pack(in[1]));
+}
+
+void ConvertBand24(const uint32_t* __restrict in, uint8_t* __restrict out) {
+  for (int n = kBandPixels / 4; n > 0; --n, in += 4, out += 12)
+    Store24Four(out, RgbBytes(in[0]), RgbBytes(in[1]), RgbBytes(in[2]), RgbBytes(in[3]));
+}
+
+void ConvertFrameImage(int32_t depth, uint8_t* out) {
+  const uint32_t* band = Display.frameImage + kBandFirstPixel;
+  switch (depth) {
+    case 15: ConvertBand16<Pack555>(band, out); break;
+    case 16: ConvertBand16<Pack565>(band, out); break;
+    case 24: ConvertBand24(band, out); break;
+    default: std::memcpy(out, band, static_cast<size_t>(kBandPixels) * 4); break;
   }
 }
 
-// 0x..RRGGBB as the word whose low three bytes in memory are red, green, blue.
-inline uint64_t RgbBytes(uint32_t c) { return __builtin_bswap32(c) >> 8; }
+// The Canvas through a 256-entry table already in the depth's layout, four indices from
+// one little-endian 32-bit read per step. A look-up per pixel has no wide form without
+// gathers, and GCC's vector code emulating them lane by lane is slower than these plain
+// loops: they stay scalar.
+#if defined(__GNUC__) && !defined(__clang__)
+#define SCALAR_LOOP __attribute__((optimize("no-tree-vectorize")))
+#else
+#define SCALAR_LOOP
+#endif
 
-// Four pixels per step: their twelve bytes as one 64-bit and one 32-bit store.
-void ConvertBand24(const uint32_t* __restrict in, uint8_t* __restrict out) {
-  for (int n = kBandPixels / 4; n > 0; --n) {
-    const uint64_t a = RgbBytes(in[0]), b = RgbBytes(in[1]);
-    const uint64_t c = RgbBytes(in[2]), d = RgbBytes(in[3]);
-    Store64(out, a | (b << 24) | (c << 48));
-    Store32(out + 8, static_cast<uint32_t>((c >> 16) | (d << 8)));
-    in += 4;
-    out += 12;
+inline uint32_t Indices(const uint8_t* canvas) {
+  uint32_t four;
+  std::memcpy(&four, canvas, 4);
+  return four;
+}
+
+SCALAR_LOOP void ExpandBand16(const uint8_t* __restrict in, const uint32_t* table,
+                              uint8_t* __restrict out) {
+  for (int n = kBandPixels / 4; n > 0; --n, in += 4, out += 8) {
+    const uint32_t four = Indices(in);
+    Store16Pair(out, table[four & 0xFF], table[(four >> 8) & 0xFF]);
+    Store16Pair(out + 4, table[(four >> 16) & 0xFF], table[four >> 24]);
+  }
+}
+
+// Each colour's 24-bit word already shifted to every place it takes in a four-pixel step,
+// so that a step is five look-ups, three ors and two stores.
+struct RgbPlaces {
+  uint64_t first[256], second[256], third[256];  // pixel 0, 1 (<< 24), 2's low bytes (<< 48)
+  uint32_t thirdHigh[256], fourth[256];          // pixel 2's high byte (>> 16), 3 (<< 8)
+};
+
+void BuildRgbPlaces(RgbPlaces& places) {
+  for (int k = 0; k < 256; ++k) {
+    const uint64_t rgb = RgbBytes(PaletteTable[k]);
+    places.first[k] = rgb;
+    places.second[k] = rgb << 24;
+    places.third[k] = rgb << 48;
+    places.thirdHigh[k] = static_cast<uint32_t>(rgb >> 16);
+    places.fourth[k] = static_cast<uint32_t>(rgb << 8);
+  }
+}
+
+SCALAR_LOOP void ExpandBand24(const uint8_t* __restrict in, const RgbPlaces& places,
+                              uint8_t* __restrict out) {
+  for (int n = kBandPixels / 4; n > 0; --n, in += 4, out += 12) {
+    const uint32_t four = Indices(in);
+    const uint32_t p0 = four & 0xFF, p1 = (four >> 8) & 0xFF, p2 = (four >> 16) & 0xFF, p3 = four >> 24;
+    Store64(out, places.first[p0] | places.second[p1] | places.third[p2]);
+    Store32(out + 8, places.thirdHigh[p2] | places.fourth[p3]);
+  }
+}
+
+SCALAR_LOOP void ExpandBand32(const uint8_t* __restrict in, const uint32_t* table,
+                              uint8_t* __restrict out) {
+  for (int n = kBandPixels / 4; n > 0; --n, in += 4, out += 16) {
+    const uint32_t four = Indices(in);
+    Store64(out, table[four & 0xFF] | uint64_t{table[(four >> 8) & 0xFF]} << 32);
+    Store64(out + 8, table[(four >> 16) & 0xFF] | uint64_t{table[four >> 24]} << 32);
+  }
+}
+
+// PaletteTable converted to the depth's layout first: 256 conversions instead of 179,200.
+template <uint32_t (*Convert)(uint32_t)>
+const uint32_t* ConvertPalette(uint32_t* table) {
+  for (int k = 0; k < 256; ++k) table[k] = Convert(PaletteTable[k]);
+  return table;
+}
+
+void ConvertCanvas(int32_t depth, const uint8_t* canvas, uint8_t* out) {
+  uint32_t table[256];
+  RgbPlaces places;
+  switch (depth) {
+    case 15: ExpandBand16(canvas, ConvertPalette<Pack555>(table), out); break;
+    case 16: ExpandBand16(canvas, ConvertPalette<Pack565>(table), out); break;
+    case 24: BuildRgbPlaces(places); ExpandBand24(canvas, places, out); break;
+    default: ExpandBand32(canvas, PaletteTable, out); break;
   }
 }
 
@@ -61,33 +148,32 @@ void ZeroBorders(uint8_t* surface, int bytesPerPixel) {
               static_cast<size_t>(kScreenHeight - kLowerBorderRow) * rowBytes);
 }
 
-void ConvertFrame(uint8_t* surface) {
-  uint32_t firstWord;
-  std::memcpy(&firstWord, surface, 4);
-  const bool dirty = firstWord != 0;
-  const uint32_t* band = Display.frameImage + kBandFirstPixel;
-  int bytesPerPixel;
-  switch (Display.depth) {
-    case 15: case 16: bytesPerPixel = 2; break;
-    case 24: bytesPerPixel = 3; break;
-    case 32: bytesPerPixel = 4; break;
-    default: return;  // no layout known: nothing is converted
-  }
-  if (dirty) ZeroBorders(surface, bytesPerPixel);
-  uint8_t* out = surface + static_cast<size_t>(kBandFirstPixel) * bytesPerPixel;
-  switch (Display.depth) {
-    case 15: ConvertBand16<Pack555>(band, out); break;
-    case 16: ConvertBand16<Pack565>(band, out); break;
-    case 24: ConvertBand24(band, out); break;
-    default: std::memcpy(out, band, static_cast<size_t>(kBandPixels) * 4); break;
-  }
-}
-}  // namespace
-
-void PresentFrame() {
+// The steps both presentations share: lock, border test, `convertBand`(depth, first band
+// byte of the surface) for a known depth, unlock, flip.
+template <class ConvertBand>
+void Present(ConvertBand convertBand) {
   if (auto* surface = static_cast<uint8_t*>(LockSurface(Display.backBuffer))) {
-    ConvertFrame(surface);
+    int bytesPerPixel = 0;
+    switch (Display.depth) {
+      case 15: case 16: bytesPerPixel = 2; break;
+      case 24: bytesPerPixel = 3; break;
+      case 32: bytesPerPixel = 4; break;
+      default: break;  // no layout known: nothing is converted
+    }
+    if (bytesPerPixel) {
+      uint32_t firstWord;
+      std::memcpy(&firstWord, surface, 4);
+      if (firstWord != 0) ZeroBorders(surface, bytesPerPixel);
+      convertBand(Display.depth, surface + static_cast<size_t>(kBandFirstPixel) * bytesPerPixel);
+    }
     if (!UnlockSurface(Display.backBuffer)) DebugOutput("BackBuffer->Unlock() Failed!");
   }
   if (!FlipSurface(Display.primary)) DebugOutput("FrontBuffer->Flip() Failed!");
+}
+}  // namespace
+
+void PresentFrame() { Present(ConvertFrameImage); }
+
+void PresentCanvas(const uint8_t* canvas) {
+  Present([canvas](int32_t depth, uint8_t* out) { ConvertCanvas(depth, canvas, out); });
 }

@@ -33,15 +33,60 @@ inline void AdvanceColumns(int32_t* __restrict sums, const uint8_t* __restrict e
   }
 }
 
+// Up to this radius every window sum (at most 2r * 255 = 65,280) fits in 16 unsigned bits,
+// and f = 65536 / (2r) too, so (S * f) >> 16 is the high half of a 16-bit product.
+constexpr int32_t kNarrowRadius = 128;
+
 // One line's running window sum and scaled output: the sum advances by entering[i] -
 // leaving[i] before output i. Sums stay within 0 .. 2r * 255, so every product sum * f
 // is below 2^24 and a 32-bit unsigned multiply is exact.
-void WindowPass(const uint8_t* __restrict entering, const uint8_t* __restrict leaving,
-                int32_t sum, int32_t f, uint8_t* __restrict out) {
+[[maybe_unused]] void WindowPassPlain(const uint8_t* __restrict entering, const uint8_t* __restrict leaving,
+                                      int32_t sum, int32_t f, uint8_t* __restrict out) {
+  for (int32_t i = 0; i < kCanvasWidth; ++i) {
+    sum += entering[i] - leaving[i];
+    out[i] = static_cast<uint8_t>((sum * f) >> 16);
+  }
+}
+
 #if defined(__SSE2__)
-  // Sixteen outputs per step: byte differences widened to 32 bits, a prefix sum within
-  // each group of four plus the running total carried from the group before.
+// Byte differences entering - leaving of sixteen pixels as two vectors of eight 16-bit lanes.
+inline void Differences(const uint8_t* entering, const uint8_t* leaving, __m128i& lo, __m128i& hi) {
   const __m128i zero = _mm_setzero_si128();
+  const __m128i e = _mm_loadu_si128(reinterpret_cast<const __m128i*>(entering));
+  const __m128i l = _mm_loadu_si128(reinterpret_cast<const __m128i*>(leaving));
+  lo = _mm_sub_epi16(_mm_unpacklo_epi8(e, zero), _mm_unpacklo_epi8(l, zero));
+  hi = _mm_sub_epi16(_mm_unpackhi_epi8(e, zero), _mm_unpackhi_epi8(l, zero));
+}
+
+// Radius up to kNarrowRadius: eight sums per vector in 16-bit lanes. The lanes wrap modulo
+// 2^16, but every true sum lies in 0 .. 65,280, so the wrapped value is the sum itself.
+void WindowPassNarrow(const uint8_t* __restrict entering, const uint8_t* __restrict leaving,
+                      int32_t sum, int32_t f, uint8_t* __restrict out) {
+  const __m128i scale = _mm_set1_epi16(static_cast<int16_t>(f));
+  __m128i carry = _mm_set1_epi16(static_cast<int16_t>(sum));
+  auto scan = [&](__m128i d) {
+    d = _mm_add_epi16(d, _mm_slli_si128(d, 2));
+    d = _mm_add_epi16(d, _mm_slli_si128(d, 4));
+    d = _mm_add_epi16(d, _mm_slli_si128(d, 8));
+    d = _mm_add_epi16(d, carry);
+    const __m128i last = _mm_shufflehi_epi16(d, 0xFF);  // lane 7 into lanes 4..7
+    carry = _mm_unpackhi_epi64(last, last);
+    return _mm_mulhi_epu16(d, scale);
+  };
+  static_assert(kCanvasWidth % 16 == 0);
+  for (int32_t i = 0; i < kCanvasWidth; i += 16) {
+    __m128i lo, hi;
+    Differences(entering + i, leaving + i, lo, hi);
+    const __m128i first = scan(lo);
+    const __m128i second = scan(hi);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(first, second));
+  }
+}
+
+// Any radius: sixteen outputs per step, the differences widened to 32 bits, a prefix sum
+// within each group of four plus the running total carried from the group before.
+void WindowPassWide(const uint8_t* __restrict entering, const uint8_t* __restrict leaving,
+                    int32_t sum, int32_t f, uint8_t* __restrict out) {
   const __m128i scale = _mm_set1_epi32(f);
   __m128i carry = _mm_set1_epi32(sum);
   auto scan = [&](__m128i d) {
@@ -56,23 +101,29 @@ void WindowPass(const uint8_t* __restrict entering, const uint8_t* __restrict le
   };
   auto widen = [](__m128i lo16) { return _mm_srai_epi32(_mm_unpacklo_epi16(lo16, lo16), 16); };
   auto widenHigh = [](__m128i hi16) { return _mm_srai_epi32(_mm_unpackhi_epi16(hi16, hi16), 16); };
-  static_assert(kCanvasWidth % 16 == 0);
   for (int32_t i = 0; i < kCanvasWidth; i += 16) {
-    const __m128i e = _mm_loadu_si128(reinterpret_cast<const __m128i*>(entering + i));
-    const __m128i l = _mm_loadu_si128(reinterpret_cast<const __m128i*>(leaving + i));
-    const __m128i dLo = _mm_sub_epi16(_mm_unpacklo_epi8(e, zero), _mm_unpacklo_epi8(l, zero));
-    const __m128i dHi = _mm_sub_epi16(_mm_unpackhi_epi8(e, zero), _mm_unpackhi_epi8(l, zero));
+    __m128i dLo, dHi;
+    Differences(entering + i, leaving + i, dLo, dHi);
     const __m128i o0 = scan(widen(dLo)), o1 = scan(widenHigh(dLo));
     const __m128i o2 = scan(widen(dHi)), o3 = scan(widenHigh(dHi));
     // Outputs are 0 .. 255, so the saturating packs keep them unchanged.
     const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(o0, o1), _mm_packs_epi32(o2, o3));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), bytes);
   }
-#else
-  for (int32_t i = 0; i < kCanvasWidth; ++i) {
-    sum += entering[i] - leaving[i];
-    out[i] = static_cast<uint8_t>((sum * f) >> 16);
+}
+#endif
+
+void WindowPass(int32_t radius, const uint8_t* entering, const uint8_t* leaving, int32_t sum,
+                int32_t f, uint8_t* out) {
+#if defined(__SSE2__)
+  if (radius <= kNarrowRadius) {
+    WindowPassNarrow(entering, leaving, sum, f, out);
+  } else {
+    WindowPassWide(entering, leaving, sum, f, out);
   }
+#else
+  (void)radius;
+  WindowPassPlain(entering, leaving, sum, f, out);
 #endif
 }
 
@@ -103,7 +154,7 @@ void BlurLine(int32_t radius, const uint8_t* in, uint8_t* out) {
   std::memset(padded + radius + n, in[last], static_cast<size_t>(radius));
   int32_t sum = radius * in[0];  // positions -r .. r-1, of which 0 .. r-1 lie inside
   for (int32_t k = 0; k < radius; ++k) sum += in[k];
-  WindowPass(padded + 2 * radius, padded, sum, f, out);
+  WindowPass(radius, padded + 2 * radius, padded, sum, f, out);
 }
 
 void BlurRows(int32_t radius, const uint8_t* source, uint8_t* target) {

@@ -1,10 +1,11 @@
-// The two bump-map variants: one pass over the inner pixels, integer only. Eight pixels at
-// a time in 16-bit lanes where SSE2 is there, one at a time otherwise and at row ends.
+// The two bump-map variants: one pass over the inner pixels, integer only. Sixteen pixels at
+// a time in 16-bit lanes where SSE2 is there, one at a time otherwise.
 #include "fx/bump_map.h"
 
 #include <cstdlib>
 
 #include "display/frame.h"
+#include "fx/row_blend.h"
 #include "render/scene_assets.h"
 
 #if defined(__SSE2__)
@@ -21,7 +22,7 @@ struct InverseLight {
   static constexpr uint8_t kOutside = 255;
   static uint8_t Lit(uint8_t texel) { return static_cast<uint8_t>(255 - texel); }
 #if defined(__SSE2__)
-  static __m128i LitWide(__m128i texel) { return _mm_sub_epi16(_mm_set1_epi16(255), texel); }
+  static __m128i LitBytes(__m128i texels) { return _mm_xor_si128(texels, _mm_set1_epi8(-1)); }
 #endif
 };
 
@@ -33,7 +34,7 @@ struct DirectLight {
   static constexpr uint8_t kOutside = 0;
   static uint8_t Lit(uint8_t texel) { return texel; }
 #if defined(__SSE2__)
-  static __m128i LitWide(__m128i texel) { return texel; }
+  static __m128i LitBytes(__m128i texels) { return texels; }
 #endif
 };
 
@@ -52,38 +53,88 @@ uint8_t LightPixel(const uint8_t* row, int32_t x, int32_t rowU, int32_t v_row,
 }
 
 #if defined(__SSE2__)
-__m128i Load8(const uint8_t* p) {
-  return _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)),
-                           _mm_setzero_si128());
+// Two texels of the light table as one 16-bit lane: those at the indices in lanes 2k and
+// 2k + 1, the first in the low byte.
+template <int k>
+int TexelPair(__m128i index, const uint8_t* light) {
+  return light[_mm_extract_epi16(index, 2 * k)] | light[_mm_extract_epi16(index, 2 * k + 1)] << 8;
 }
 
-// Columns x .. x + 7 of one row; rowU and v_row as for LightPixel, lanePos the position
-// terms x >> p of the eight lanes.
+// Table indices v * 256 + u of eight lanes, 0 where the texel leaves the table; `inside`
+// set to all ones in the lanes whose u and v both lie in 0..255.
 template <class Light>
-void LightEight(const uint8_t* row, int32_t x, __m128i lanePos, __m128i rowU, __m128i v_row,
-                const uint8_t* light, uint8_t* out) {
-  const __m128i dx = _mm_sub_epi16(Load8(row + x - 1), Load8(row + x + 1));
-  const __m128i dy = _mm_sub_epi16(Load8(row + x - kCanvasWidth), Load8(row + x + kCanvasWidth));
-  const __m128i u = _mm_add_epi16(_mm_srai_epi16(dx, Light::kSlopeShift), _mm_add_epi16(lanePos, rowU));
+__m128i LightIndex(__m128i dx, __m128i dy, __m128i pos, __m128i rowU, __m128i v_row, __m128i& inside) {
+  const __m128i u = _mm_add_epi16(_mm_srai_epi16(dx, Light::kSlopeShift), _mm_add_epi16(pos, rowU));
   const __m128i v = _mm_add_epi16(_mm_srai_epi16(dy, Light::kSlopeShift), v_row);
   // Both in 0..255 exactly when neither has a bit above the low eight (negatives do).
-  const __m128i inside = _mm_cmpeq_epi16(
-      _mm_and_si128(_mm_or_si128(u, v), _mm_set1_epi16(static_cast<int16_t>(0xFF00))),
-      _mm_setzero_si128());
-  alignas(16) uint16_t index[8];
-  _mm_store_si128(reinterpret_cast<__m128i*>(index),
-                  _mm_and_si128(_mm_add_epi16(_mm_slli_epi16(v, 8), u), inside));
-  const __m128i texel = _mm_setr_epi16(light[index[0]], light[index[1]], light[index[2]],
-                                       light[index[3]], light[index[4]], light[index[5]],
-                                       light[index[6]], light[index[7]]);
-  const __m128i lit = _mm_or_si128(_mm_and_si128(inside, Light::LitWide(texel)),
-                                   _mm_andnot_si128(inside, _mm_set1_epi16(Light::kOutside)));
-  _mm_storel_epi64(reinterpret_cast<__m128i*>(out + x), _mm_packus_epi16(lit, lit));
+  const __m128i highBits = _mm_set1_epi16(static_cast<int16_t>(0xFF00));
+  inside = _mm_cmpeq_epi16(_mm_and_si128(_mm_or_si128(u, v), highBits), _mm_setzero_si128());
+  return _mm_and_si128(_mm_add_epi16(_mm_slli_epi16(v, 8), u), inside);
+}
+
+// Columns x .. x + 15 of one row; rowU and v_row as for LightPixel in every lane.
+template <class Light, class Finish>
+void LightSixteen(const uint8_t* row, int32_t x, __m128i rowU, __m128i v_row, const uint8_t* light,
+                  const Finish& finish, uint8_t* out) {
+  const __m128i zero = _mm_setzero_si128();
+  auto load = [](const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
+  const __m128i left = load(row + x - 1), right = load(row + x + 1);
+  const __m128i up = load(row + x - kCanvasWidth), down = load(row + x + kCanvasWidth);
+  const __m128i column = _mm_add_epi16(_mm_set1_epi16(static_cast<int16_t>(x)),
+                                       _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7));
+  __m128i insideLo, insideHi;
+  const __m128i lo = LightIndex<Light>(
+      _mm_sub_epi16(_mm_unpacklo_epi8(left, zero), _mm_unpacklo_epi8(right, zero)),
+      _mm_sub_epi16(_mm_unpacklo_epi8(up, zero), _mm_unpacklo_epi8(down, zero)),
+      _mm_srai_epi16(column, Light::kPosShift), rowU, v_row, insideLo);
+  const __m128i hi = LightIndex<Light>(
+      _mm_sub_epi16(_mm_unpackhi_epi8(left, zero), _mm_unpackhi_epi8(right, zero)),
+      _mm_sub_epi16(_mm_unpackhi_epi8(up, zero), _mm_unpackhi_epi8(down, zero)),
+      _mm_srai_epi16(_mm_add_epi16(column, _mm_set1_epi16(8)), Light::kPosShift), rowU, v_row, insideHi);
+  // The sixteen texels, two per 16-bit lane, in column order.
+  __m128i texels = _mm_cvtsi32_si128(TexelPair<0>(lo, light));
+  texels = _mm_insert_epi16(texels, TexelPair<1>(lo, light), 1);
+  texels = _mm_insert_epi16(texels, TexelPair<2>(lo, light), 2);
+  texels = _mm_insert_epi16(texels, TexelPair<3>(lo, light), 3);
+  texels = _mm_insert_epi16(texels, TexelPair<0>(hi, light), 4);
+  texels = _mm_insert_epi16(texels, TexelPair<1>(hi, light), 5);
+  texels = _mm_insert_epi16(texels, TexelPair<2>(hi, light), 6);
+  texels = _mm_insert_epi16(texels, TexelPair<3>(hi, light), 7);
+  const __m128i inside = _mm_packs_epi16(insideLo, insideHi);  // 0 or 0xFF per pixel
+  const __m128i outside = _mm_set1_epi8(static_cast<char>(Light::kOutside));
+  const __m128i lit = _mm_or_si128(_mm_and_si128(inside, Light::LitBytes(texels)),
+                                   _mm_andnot_si128(inside, outside));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), finish.Wide(x, lit));
 }
 #endif
 
-template <class Light>
-void BumpMap(int32_t offsetA, int32_t offsetB, const uint8_t* height, uint8_t* target) {
+// What becomes of a lit pixel of row y, column x: written as it is, or cross-faded over the
+// same pixel of another buffer. Both depend only on their inputs, so a pixel computed twice
+// comes out the same.
+struct AsLit {
+  void Row(int32_t) {}
+  uint8_t One(int32_t, uint8_t lit) const { return lit; }
+#if defined(__SSE2__)
+  __m128i Wide(int32_t, __m128i lit) const { return lit; }
+#endif
+};
+
+struct OverUnder {
+  const uint8_t* under;
+  MixWeights mix;
+  const uint8_t* row = nullptr;
+  void Row(int32_t y) { row = under + y * kCanvasWidth; }
+  uint8_t One(int32_t x, uint8_t lit) const { return mix.One(row[x], lit); }
+#if defined(__SSE2__)
+  __m128i Wide(int32_t x, __m128i lit) const {
+    return mix.Wide(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x)), lit);
+  }
+#endif
+};
+
+template <class Light, class Finish = AsLit>
+void BumpMap(int32_t offsetA, int32_t offsetB, const uint8_t* height, uint8_t* target,
+             Finish finish = {}) {
   const uint8_t* light = Assets.maps[1];
   const int32_t rowU = Light::kBiasU - offsetA;
 #if defined(__SSE2__)
@@ -94,22 +145,22 @@ void BumpMap(int32_t offsetA, int32_t offsetB, const uint8_t* height, uint8_t* t
     const uint8_t* row = height + y * kCanvasWidth;
     uint8_t* out = target + y * kCanvasWidth;
     const int32_t v_row = (y >> Light::kPosShift) + Light::kBiasV - offsetB;
+    finish.Row(y);
     int32_t x = kFirst;
 #if defined(__SSE2__)
     if (wide) {
-      __m128i lanePos = _mm_setr_epi16(1 >> Light::kPosShift, 2 >> Light::kPosShift,
-                                       3 >> Light::kPosShift, 4 >> Light::kPosShift,
-                                       5 >> Light::kPosShift, 6 >> Light::kPosShift,
-                                       7 >> Light::kPosShift, 8 >> Light::kPosShift);
-      const __m128i laneStep = _mm_set1_epi16(8 >> Light::kPosShift);
       const __m128i rowUWide = _mm_set1_epi16(static_cast<int16_t>(rowU));
       const __m128i v_rowWide = _mm_set1_epi16(static_cast<int16_t>(v_row));
-      for (; x + 7 <= kLast; x += 8, lanePos = _mm_add_epi16(lanePos, laneStep)) {
-        LightEight<Light>(row, x, lanePos, rowUWide, v_rowWide, light, out);
+      for (; x + 15 <= kLast; x += 16) {
+        LightSixteen<Light>(row, x, rowUWide, v_rowWide, light, finish, out);
       }
+      // The last columns as one more step ending on column 638; the overlap is recomputed
+      // to the same values.
+      LightSixteen<Light>(row, kLast - 15, rowUWide, v_rowWide, light, finish, out);
+      continue;
     }
 #endif
-    for (; x <= kLast; ++x) out[x] = LightPixel<Light>(row, x, rowU, v_row, light);
+    for (; x <= kLast; ++x) out[x] = finish.One(x, LightPixel<Light>(row, x, rowU, v_row, light));
   }
 }
 
@@ -123,4 +174,20 @@ void BumpMapInverse(int32_t offsetA, int32_t offsetB, const uint8_t* heightField
 void BumpMapDirect(int32_t offsetA, int32_t offsetB, const uint8_t* heightField,
                    uint8_t* target) {
   BumpMap<DirectLight>(offsetA, offsetB, heightField, target);
+}
+
+void BumpMapDirectOver(int32_t offsetA, int32_t offsetB, const uint8_t* heightField, int32_t weight,
+                       const uint8_t* under, uint8_t* target) {
+  const MixWeights mix(weight);
+  BumpMap<DirectLight>(offsetA, offsetB, heightField, target, OverUnder{under, mix});
+  // The outer rows and columns, which the bump map leaves alone, cross-faded as they are.
+  auto fade = [&](int32_t i) { target[i] = mix.One(under[i], target[i]); };
+  for (int32_t x = 0; x < kCanvasWidth; ++x) {
+    fade(x);
+    fade((kCanvasHeight - 1) * kCanvasWidth + x);
+  }
+  for (int32_t y = 1; y < kCanvasHeight - 1; ++y) {
+    fade(y * kCanvasWidth);
+    fade(y * kCanvasWidth + kCanvasWidth - 1);
+  }
 }

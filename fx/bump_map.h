@@ -15,3 +15,9 @@ void BumpMapInverse(int32_t offsetA, int32_t offsetB, const uint8_t* heightField
 // On flat ground the light centre falls on pixel (252 + 4 offsetA, 124 + 4 offsetB).
 void BumpMapDirect(int32_t offsetA, int32_t offsetB, const uint8_t* heightField,
                    uint8_t* target);
+
+// BumpMapDirect followed by CrossfadeBuffers(weight, under, target, target), in one pass:
+// every pixel becomes (under * (256 - w) + p * w) >> 8 with p the bump-mapped pixel (the
+// target's own pixel on the outer rows and columns). under differs from both other buffers.
+void BumpMapDirectOver(int32_t offsetA, int32_t offsetB, const uint8_t* heightField, int32_t weight,
+                       const uint8_t* under, uint8_t* target);

@@ -5,7 +5,12 @@
 #include <cstring>
 
 #include "display/frame.h"
+#include "fx/row_blend.h"
 #include "fx/scene_state.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -14,49 +19,33 @@ constexpr int kLogoEndRow = 200;   // exclusive
 constexpr int kCreditsLeft = 290;
 constexpr int kCreditsTop = 41;
 
-inline uint8_t AddSat(uint8_t a, uint8_t b) { return static_cast<uint8_t>(std::min(a + b, 255)); }
-inline uint8_t SubSat(uint8_t a, uint8_t b) { return static_cast<uint8_t>(std::max(a - b, 0)); }
-
-// The passes work in blocks through a local copy, so that the compiler can use vector
-// instructions without knowing whether the target overlaps a source (it may be one).
-constexpr int kBlock = 64;
-static_assert(kCanvasBytes % kBlock == 0 && (kLogoFirstRow * kCanvasWidth) % kBlock == 0 &&
-              (kLogoEndRow * kCanvasWidth) % kBlock == 0);
-
+// target[i] = op(a[i], b[i]) for i in begin..end-1. Each step reads both sources before it
+// writes, so the target may be either source itself (never a shifted copy of one).
 template <class Op>
-inline void Blocks(uint8_t* target, const uint8_t* other, int begin, int end, Op op) {
-  for (int i = begin; i < end; i += kBlock) {
-    uint8_t block[kBlock], with[kBlock];
-    std::memcpy(block, target + i, kBlock);
-    std::memcpy(with, other + i, kBlock);
-    for (int k = 0; k < kBlock; ++k) block[k] = op(block[k], with[k]);
-    std::memcpy(target + i, block, kBlock);
+void Combine(const Op& op, const uint8_t* a, const uint8_t* b, uint8_t* target, int begin, int end) {
+  int i = begin;
+#if defined(__SSE2__)
+  for (; i + 16 <= end; i += 16) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i));
+    const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(target + i), op.Wide(x, y));
   }
+#endif
+  for (; i < end; ++i) target[i] = op.One(a[i], b[i]);
 }
 
 }  // namespace
 
 void CrossfadeBuffers(int32_t weight, const uint8_t* a, const uint8_t* b, uint8_t* target) {
-  const uint16_t w = static_cast<uint16_t>(std::clamp(weight, 0, 256));
-  const uint16_t v = static_cast<uint16_t>(256 - w);
-  // Each pixel is read from both sources before it is written, so target may alias either.
-  // a * (256 - w) + b * w never exceeds 255 * 256: 16 bits hold it.
-  for (int i = 0; i < kCanvasBytes; i += kBlock) {
-    uint8_t first[kBlock], second[kBlock], mixed[kBlock];
-    std::memcpy(first, a + i, kBlock);
-    std::memcpy(second, b + i, kBlock);
-    for (int k = 0; k < kBlock; ++k)
-      mixed[k] = static_cast<uint8_t>(static_cast<uint16_t>(first[k] * v + second[k] * w) >> 8);
-    std::memcpy(target + i, mixed, kBlock);
-  }
+  Combine(MixWeights(weight), a, b, target, 0, kCanvasBytes);
 }
 
 void AddImage(uint8_t* target, const uint8_t* image) {
-  Blocks(target, image, 0, kCanvasBytes, AddSat);
+  Combine(SaturatingAddOp{}, target, image, target, 0, kCanvasBytes);
 }
 
 void SubtractLogo(uint8_t* target, const uint8_t* logo) {
-  Blocks(target, logo, kLogoFirstRow * kCanvasWidth, kLogoEndRow * kCanvasWidth, SubSat);
+  Combine(SaturatingSubOp{}, target, logo, target, kLogoFirstRow * kCanvasWidth, kLogoEndRow * kCanvasWidth);
 }
 
 void AddCreditsPicture(uint8_t* target) {
@@ -64,7 +53,7 @@ void AddCreditsPicture(uint8_t* target) {
   for (int r = 0; r < kCreditsRows; ++r) {
     uint8_t* row = target + (kCreditsTop + r) * kCanvasWidth + kCreditsLeft;
     const uint8_t* src = picture + r * kCreditsRowWidth;
-    for (int c = 0; c < kCreditsRowWidth; ++c) row[c] = AddSat(row[c], src[c]);
+    Combine(SaturatingAddOp{}, row, src, row, 0, kCreditsRowWidth);
   }
 }
 

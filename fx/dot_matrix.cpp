@@ -214,6 +214,11 @@ void DrawDotGrid(uint8_t* target, int32_t mode) {
   DrawDotsByRow(add, target);
 }
 
+void BuildParticleStamps() {
+  for (int32_t k = 0; k < 3; ++k)
+    for (int32_t m = 2; m <= kParticleMaxSize; ++m) ParticleStamp(k, m);
+}
+
 void SeedParticleField() {
   for (int i = 0; i < kDotCells; ++i) DotMatrix.phases[i] = NextRandom();
   DotMatrix.seedTime = DemoTime;

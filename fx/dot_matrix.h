@@ -62,6 +62,9 @@ void DrawDotGrid(uint8_t* target, int32_t mode);
 // Dot size growth for mode 0 at a DemoTime (the grid draws nothing below -14 until 65 s).
 int32_t DotGrowth(int32_t demoTime);
 
+// Builds every particle stamp now (start-up), instead of on first use, where the particle
+// field's first frames would build dozens each.
+void BuildParticleStamps();
 // Fills the particle phases from the random source and remembers DemoTime.
 void SeedParticleField();
 // Seeds on first use, then pops each particle as a sprite growing to 254 while it fades.

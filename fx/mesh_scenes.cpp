@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "fx/mesh_sprites.h"
+#include "render/coverage.h"
 #include "render/demo_time.h"
 #include "render/fixed_math.h"
 #include "render/lines.h"
@@ -16,7 +17,7 @@
 #include "render/textured_mesh.h"
 #include "render/vertex_animation.h"
 
-MeshSceneState MeshScenes = {{-10000, 700}, {0, 0, 0, 0}};
+MeshSceneState MeshScenes = {{-10000, 700}, {0, 0, 0, 0}, {}, {}};
 
 namespace {
 
@@ -99,11 +100,17 @@ void DrawBeatSwarm(int32_t mapIndex, uint8_t* target) {
   grid.posZ = 300.0f;
   SetSpriteSize(grid, 40, 25);
   SetUprightView(200.0f);
-  TransformAndProject(grid);
+  // Drawn as points only: the face order, which no sprite reads, is not sorted.
+  TransformMesh(grid);
+  ProjectMeshPoints(grid, FocalLength);
   DrawMeshStampsAdd(grid, static_cast<uint8_t>(brightness), Assets.maps[mapIndex], target);
 }
 
-void DrawSpinningMesh(uint8_t* target) {
+namespace {
+
+// Advances the spin and poses the 602-vertex mesh for the spinning pass, with its render
+// settings; returns DemoTime.
+int32_t PoseSpinningMesh() {
   const int32_t t = DemoTime;
   SpinState& spin = MeshScenes.spin;
   const int32_t dt = t - spin.lastTime;
@@ -124,8 +131,70 @@ void DrawSpinningMesh(uint8_t* target) {
   mesh.posZ = 60.0f;
   SetSpriteSize(mesh, 36, 8);
   FocalLength = 140.0f;
+  return t;
+}
+
+// The skin of the spinning mesh is drawn from this time on.
+constexpr int32_t kSpinningSkinFrom = 42820;
+
+// Poses the 602-vertex mesh for the environment-mapped pass, with its render settings.
+void PoseEnvMappedMesh(int32_t t) {
+  SetUprightView(EnvMappedFocalLength(t));
+  Mesh& mesh = Assets.mesh602;
+  mesh.posZ = 600.0f;
+  SetSpriteSize(mesh, 70, 10);
+  Tumble(mesh, t);
+  if (t < 43760) {
+    const double squash = Squash(t);
+    VerticalScale = static_cast<float>(squash);
+    if (squash < 0.0) BackfaceInvert = 1;
+  }
+}
+
+// A view of the 602-vertex mesh with its own per-frame arrays: the spinning pass is
+// transformed into it, so that it can be drawn after the environment-mapped pass is known.
+Mesh SpinningView() {
+  Mesh view = Assets.mesh602;
+  SpinningViewArrays& arrays = MeshScenes.spinningView;
+  view.cameraVertices = arrays.cameraVertices;
+  view.rotatedNormals = arrays.rotatedNormals;
+  view.screenPoints = arrays.screenPoints;
+  view.faceOrder = arrays.faceOrder;
+  return view;
+}
+
+// The nested spinning mesh with its skin under the environment-mapped mesh. The second
+// pass copies its texels over everything the first drew there and its subtracted points,
+// so the first skips those pixels: the second pass's coverage is marked first, the skin
+// drawn under it, then both passes go on in their order.
+void DrawBothEnvMappedPasses(int32_t t, uint8_t* target) {
+  PoseSpinningMesh();
+  Mesh spinning = SpinningView();
+  TransformAndProject(spinning);
+  const int32_t spinningInvert = BackfaceInvert;
+
+  Mesh& mesh = Assets.mesh602;
+  PoseEnvMappedMesh(t);
   TransformAndProject(mesh);
-  if (t >= 42820) DrawMeshEnvMapped(mesh, Assets.maps[4], target);
+  CoverageMask& mask = MeshScenes.secondPass;
+  ClearCoverage(mask);
+  CoverMesh(mesh, mask);
+
+  const int32_t envInvert = BackfaceInvert;
+  BackfaceInvert = spinningInvert;
+  DrawMeshEnvMappedUnder(spinning, Assets.maps[4], target, mask);
+  DrawMeshStampsSub(spinning, 127, Assets.maps[2], target);
+  BackfaceInvert = envInvert;
+  DrawMeshEnvMapped(mesh, Assets.maps[1], target);
+}
+
+}  // namespace
+
+void DrawSpinningMesh(uint8_t* target) {
+  const int32_t t = PoseSpinningMesh();
+  Mesh& mesh = Assets.mesh602;
+  TransformAndProject(mesh);
+  if (t >= kSpinningSkinFrom) DrawMeshEnvMapped(mesh, Assets.maps[4], target);
   DrawMeshStampsSub(mesh, 127, Assets.maps[2], target);
 }
 
@@ -138,20 +207,16 @@ float EnvMappedFocalLength(int32_t t) {
 
 void DrawEnvMappedMesh(uint8_t* target) {
   const int32_t t = DemoTime;
-  if (t < 65000) DrawSpinningMesh(target);
-
-  SetUprightView(EnvMappedFocalLength(t));
   Mesh& mesh = Assets.mesh602;
-  mesh.posZ = 600.0f;
-  SetSpriteSize(mesh, 70, 10);
-  Tumble(mesh, t);
-  if (t < 43760) {
-    const double squash = Squash(t);
-    VerticalScale = static_cast<float>(squash);
-    if (squash < 0.0) BackfaceInvert = 1;
+  const bool viewFits = mesh.vertexCount <= kSpinningViewVertices && mesh.faceCount <= kSpinningViewFaces;
+  if (t < 65000 && t >= kSpinningSkinFrom && viewFits) {
+    DrawBothEnvMappedPasses(t, target);
+  } else {
+    if (t < 65000) DrawSpinningMesh(target);
+    PoseEnvMappedMesh(t);
+    TransformAndProject(mesh);
+    DrawMeshEnvMapped(mesh, Assets.maps[1], target);
   }
-  TransformAndProject(mesh);
-  DrawMeshEnvMapped(mesh, Assets.maps[1], target);
   DrawMeshStampsAdd(mesh, 127, Assets.maps[4], target);
 
   if (t > 81000) {  // the closing glare, size 1000 at 82 s

@@ -4,6 +4,9 @@
 #pragma once
 #include <cstdint>
 
+#include "render/coverage.h"
+#include "render/mesh.h"
+
 // Beat clock of the swarm: a flash restarts at the first frame past each beat.
 struct BeatClock {
   int32_t lastBeat;  // ms; -10000 at start
@@ -16,9 +19,22 @@ struct SpinState {
   int32_t rateX, rateY, rateZ;
 };
 
+// Per-frame arrays of the spinning pass of the 602-vertex mesh while the environment-mapped
+// pass is drawn over it (the pose and the object-space arrays stay the mesh's own).
+constexpr int32_t kSpinningViewVertices = 602;
+constexpr int32_t kSpinningViewFaces = 1200;
+struct SpinningViewArrays {
+  Vec3 cameraVertices[kSpinningViewVertices];
+  Vec3 rotatedNormals[kSpinningViewVertices];
+  ScreenPoint screenPoints[kSpinningViewVertices];
+  FaceOrderEntry faceOrder[kSpinningViewFaces];
+};
+
 struct MeshSceneState {
   BeatClock beat;
   SpinState spin;
+  SpinningViewArrays spinningView;  // scratch of one frame
+  CoverageMask secondPass;          // scratch: the environment-mapped pass's pixels
 };
 extern MeshSceneState MeshScenes;
 

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "display/frame.h"
+#include "fx/row_blend.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -13,34 +14,8 @@
 
 namespace {
 
-struct AddOp {
-  static constexpr uint8_t kSaturated = 255;
-  static uint8_t One(uint8_t p, uint8_t a) { return static_cast<uint8_t>(std::min(p + a, 255)); }
-#if defined(__SSE2__)
-  static __m128i Wide(__m128i p, __m128i a) { return _mm_adds_epu8(p, a); }
-#endif
-};
-
-struct SubOp {
-  static constexpr uint8_t kSaturated = 0;
-  static uint8_t One(uint8_t p, uint8_t a) { return static_cast<uint8_t>(p > a ? p - a : 0); }
-#if defined(__SSE2__)
-  static __m128i Wide(__m128i p, __m128i a) { return _mm_subs_epu8(p, a); }
-#endif
-};
-
-template <class Op>
-void BlendRow(uint8_t* dst, const uint8_t* src, int32_t count) {
-  int32_t n = 0;
-#if defined(__SSE2__)
-  for (; n + 16 <= count; n += 16) {
-    const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + n));
-    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + n));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + n), Op::Wide(p, a));
-  }
-#endif
-  for (; n < count; ++n) dst[n] = Op::One(dst[n], src[n]);
-}
+using AddOp = SaturatingAddOp;
+using SubOp = SaturatingSubOp;
 
 template <class Op>
 uint64_t BlendChunks(const uint8_t* amounts, int32_t x0, int32_t x1, uint64_t saturated,
@@ -86,7 +61,7 @@ void BlendStampRow(const uint8_t* amounts, int32_t edge, int32_t stride, int32_t
       (x0 - left) + rounded <= stride) {
     count = rounded;
   }
-  BlendRow<Op>(targetRow + x0, amounts + (x0 - left), count);
+  BlendRun<Op>(targetRow + x0, amounts + (x0 - left), count);
 }
 
 // The square covers columns x - half .. x + half - 1 and rows y - half .. y + half - 1;
@@ -104,6 +79,16 @@ void Stamp(const SpriteStamp& s, int32_t x, int32_t y, uint8_t* target) {
   const int32_t left = x - s.half, top = y - s.half;
   const int32_t y0 = std::max(top, 0);
   const int32_t y1 = std::min(top + s.edge - 1, kCanvasHeight - 1);
+  if (left >= 0 && left + s.stride <= kCanvasWidth) {
+    // Whole stored rows fit across the target (any padding adds or subtracts 0): no
+    // clipping per row.
+    const uint8_t* amounts = s.amount + (y0 - top) * s.stride;
+    uint8_t* out = target + y0 * kCanvasWidth + left;
+    for (int32_t row = y0; row <= y1; ++row, amounts += s.stride, out += kCanvasWidth) {
+      BlendRun<Op>(out, amounts, s.stride);
+    }
+    return;
+  }
   for (int32_t row = y0; row <= y1; ++row) {
     BlendStampRow<Op>(s.amount + (row - top) * s.stride, s.edge, s.stride, left,
                       target + row * kCanvasWidth);

@@ -23,9 +23,15 @@ void DrawTextOverlay(float demoTime, uint8_t* canvas) {
     double level = 512.0 - a / 6.0;
     if (level > 256.0) level = 256.0;
     if (level <= 1.0) continue;
-    std::memset(Scene.textStrip, 0, kStripBytes);
-    DrawText(entry.text, Scene.textStrip, RoundToInt(level), entry.x,
-             kTextY, kCanvasWidth);
+    const int32_t intensity = RoundToInt(level);
+    TextScheduleState& s = TextSchedule;
+    if (s.stripText != entry.text || s.stripLevel != intensity || s.stripX != entry.x) {
+      std::memset(Scene.textStrip, 0, kStripBytes);
+      DrawText(entry.text, Scene.textStrip, intensity, entry.x, kTextY, kCanvasWidth);
+      s.stripText = entry.text;
+      s.stripLevel = intensity;
+      s.stripX = entry.x;
+    }
     int32_t radius = RoundToInt(a / 6.0 - 300.0);
     if (entry.style == kTextDark)
       GlowTextDark(radius, entry.row, Scene.textStrip, canvas);

@@ -21,6 +21,11 @@ struct TextEntry {
 struct TextScheduleState {
   TextEntry entries[kTextEntryCount];
   char texts[kTextEntryCount][kTextCapacity];
+  // What the text strip holds: `stripText` drawn at `stripLevel` from column `stripX`
+  // (stripText null: nothing known). A line held at full strength for three seconds is
+  // drawn once, not every frame.
+  const char* stripText;
+  int32_t stripLevel, stripX;
 };
 
 extern TextScheduleState TextSchedule;

@@ -32,6 +32,7 @@ constexpr Placement kPlacements[kTextEntryCount] = {
 }  // namespace
 
 void BuildTextSchedule() {
+  TextSchedule.stripText = nullptr;
   const EmbeddedFile* poem = FindEmbeddedFile("poem.txt");
   const EmbeddedFile* credits = FindEmbeddedFile("credits.txt");
   for (int32_t i = 0; i < kTextEntryCount; ++i) {

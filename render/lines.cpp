@@ -46,6 +46,27 @@ void DrawLineClipped(int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint8_t* ta
              static_cast<float>(y1));
 }
 
+namespace {
+
+// The n steps of a line whose major axis moves by majorMove bytes per step; the minor axis
+// (kMinorUnit bytes: a column for a y-major line, a row for an x-major one, also the offset
+// of the second pixel) follows the 16.16 position m.
+template <int32_t kMinorUnit>
+void WalkLine(uint8_t* pixel, int32_t n, int32_t m_16_16, int32_t step_16_16, int32_t majorMove) {
+  for (int32_t i = n; i > 0; --i) {
+    const int32_t f = ((m_16_16 >> 8) & 255) >> 1;
+    *pixel = SaturatingAdd::Apply(*pixel, 127 - f);
+    pixel[kMinorUnit] = SaturatingAdd::Apply(pixel[kMinorUnit], f);
+    // |step| <= 1.0, so the integer part moves by 0 or 1 in the direction of the minor
+    // difference.
+    const int32_t before = m_16_16 >> kFracBits;
+    m_16_16 += step_16_16;
+    pixel += ((m_16_16 >> kFracBits) - before) * kMinorUnit + majorMove;
+  }
+}
+
+}  // namespace
+
 void DrawLineAA(uint8_t* target, float x0, float y0, float x1, float y1) {
   const int32_t X0 = RoundToInt(x0), Y0 = RoundToInt(y0);
   const int32_t X1 = RoundToInt(x1), Y1 = RoundToInt(y1);
@@ -61,23 +82,14 @@ void DrawLineAA(uint8_t* target, float x0, float y0, float x1, float y1) {
   const int32_t minorStart = yMajor ? X0 : Y0;
   const int32_t minorDiff = yMajor ? X1 - X0 : Y1 - Y0;
   const int32_t majorDiff = yMajor ? Y1 - Y0 : X1 - X0;
-  const int32_t minorUnit = yMajor ? 1 : kCanvasWidth;
   const int32_t majorUnit = yMajor ? kCanvasWidth : 1;
   const int32_t majorMove = majorDiff < 0 ? -majorUnit : majorUnit;
-  const int32_t second = yMajor ? 1 : kCanvasWidth;
   const int32_t step_16_16 = minorDiff * (1 << kFracBits) / n;
-
-  int32_t m_16_16 = minorStart << kFracBits;
   uint8_t* pixel = target + Y0 * kCanvasWidth + X0;
-  for (int32_t i = n; i > 0; --i) {
-    const int32_t f = ((m_16_16 >> 8) & 255) >> 1;
-    *pixel = SaturatingAdd::Apply(*pixel, 127 - f);
-    pixel[second] = SaturatingAdd::Apply(pixel[second], f);
-    // |step| <= 1.0, so the integer part moves by 0 or 1 in the direction of minorDiff.
-    const int32_t before = m_16_16 >> kFracBits;
-    m_16_16 += step_16_16;
-    pixel += ((m_16_16 >> kFracBits) - before) * minorUnit + majorMove;
-  }
+  if (yMajor)
+    WalkLine<1>(pixel, n, minorStart << kFracBits, step_16_16, majorMove);
+  else
+    WalkLine<kCanvasWidth>(pixel, n, minorStart << kFracBits, step_16_16, majorMove);
 }
 
 void DrawMeshWireframe(const Mesh& mesh, uint8_t* target) {

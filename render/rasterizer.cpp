@@ -1,4 +1,5 @@
-// The textured triangle filler: two trapezoids of 16.16 edges, spans with affine texels.
+// The textured triangle filler: two trapezoids of 16.16 edges, spans with affine texels,
+// drawn plainly, under a coverage mask, or only marked in one.
 #include "render/rasterizer.h"
 
 #include <algorithm>
@@ -7,6 +8,7 @@
 
 #include "display/frame.h"
 #include "render/blend.h"
+#include "render/coverage.h"
 #include "render/fixed_math.h"
 
 namespace {
@@ -42,8 +44,10 @@ int32_t RowReciprocal(int32_t topY, int32_t bottomY) {
 
 constexpr int32_t kVectorSpan = 8;  // shorter spans go pixel by pixel
 
-// Four 32-bit lanes with wrap-around arithmetic (a compiler vector extension).
+// Four 32-bit lanes with wrap-around arithmetic, and the same 16 bytes as eight 16-bit
+// lanes (compiler vector extensions).
 typedef uint32_t Lanes __attribute__((vector_size(16)));
+typedef uint16_t Words __attribute__((vector_size(16)));
 
 // Texture row (v >> 16) & 255, column (u >> 16) & 255.
 inline uint32_t TexelOffset(uint32_t u, uint32_t v) {
@@ -54,64 +58,175 @@ struct CopyTexel {
   static uint8_t Apply(uint8_t, int32_t t) { return static_cast<uint8_t>(t); }
 };
 
-// The span of row y (already known to be on the canvas) between the two edges, both ends
-// inclusive. Columns left of the canvas are skipped by advancing u and v over them.
+// n pixels from dst on, u and v at the first and stepped by du, dv after each.
 template <typename Blend>
-void DrawSpan(int32_t y, const Edge& left, const Edge& right, const uint8_t* texture,
-              uint8_t* target) {
-  const int32_t xl = static_cast<int32_t>(left.x), xr = static_cast<int32_t>(right.x);
-  int32_t first = xl >> kFracBits;
-  const int32_t last = std::min(xr >> kFracBits, kCanvasWidth - 1);
-  if (first >= kCanvasWidth || last < 0 || first > last) return;
-  uint32_t u = left.u, v = left.v;
-  uint8_t* row = target + y * kCanvasWidth;
-  // A one-pixel span shows the texel at the left edge; the steps would only matter after it.
-  if (first == last) {
-    row[first] = Blend::Apply(row[first], texture[TexelOffset(u, v)]);
-    return;
-  }
-  // Here xl != xr: equal ends make a one-pixel span.
-  const int32_t f_16_16 = RoundToInt(65536.0 / (WrapSub(xr, xl) / 65536.0));
-  const uint32_t du = static_cast<uint32_t>(
-      WrapMul(f_16_16, WrapSub(static_cast<int32_t>(right.u), static_cast<int32_t>(left.u)) >> kFracBits));
-  const uint32_t dv = static_cast<uint32_t>(
-      WrapMul(f_16_16, WrapSub(static_cast<int32_t>(right.v), static_cast<int32_t>(left.v)) >> kFracBits));
-  if (first < 0) {
-    const uint32_t skipped = static_cast<uint32_t>(-static_cast<int64_t>(first));
-    u += skipped * du;
-    v += skipped * dv;
-    first = 0;
-  }
-  uint8_t* __restrict dst = row + first;
-  int32_t n = last - first + 1;
+[[gnu::always_inline]] inline void DrawTexels(uint8_t* __restrict dst, int32_t n, uint32_t u, uint32_t v, uint32_t du,
+                uint32_t dv, const uint8_t* texture) {
   if (n >= kVectorSpan) {
-    // Four columns per step: lanes hold u and v of columns i .. i+3, and the texel offsets
-    // (row (v >> 16) & 255, column (u >> 16) & 255) of all four come from one vector pass.
-    const Lanes ones = {1, 1, 1, 1}, second = {0, ~0u, 0, ~0u}, upper = {0, 0, ~0u, ~0u};
-    const Lanes du1 = du * ones, dv1 = dv * ones, du2 = du1 + du1, dv2 = dv1 + dv1;
-    const Lanes du4 = du2 + du2, dv4 = dv2 + dv2;
-    Lanes lu = u * ones + (du1 & second) + (du2 & upper), lv = v * ones + (dv1 & second) + (dv2 & upper);
-    for (; n >= 4; n -= 4, dst += 4, lu += du4, lv += dv4) {
-      alignas(16) uint32_t o[4];
-      const Lanes offsets = ((lv >> (kFracBits - 8)) & 0xFF00) | ((lu >> kFracBits) & 0xFF);
-      std::memcpy(o, &offsets, sizeof o);
+    // Eight columns per step in two groups of four lanes. Only u and v modulo 2^24 select
+    // the texel, so the lanes hold them shifted up by 8, which wraps the same way and puts
+    // the texel column and row in the top bytes. The eight 16-bit texel offsets (row << 8 |
+    // column) come out interleaved: columns 0, 4, 1, 5, 2, 6, 3, 7.
+    const Lanes ones = {1, 1, 1, 1}, index = {0, 1, 2, 3};
+    const uint32_t du8 = du << 8, dv8 = dv << 8;
+    Lanes u0 = (u << 8) * ones + du8 * index, v0 = (v << 8) * ones + dv8 * index;
+    Lanes u4 = u0 + (du8 * 4) * ones, v4 = v0 + (dv8 * 4) * ones;
+    const Lanes uStep = (du8 * 8) * ones, vStep = (dv8 * 8) * ones;
+    const int32_t steps = n / 8;
+    for (int32_t k = steps; k > 0; --k, dst += 8) {
+      const Lanes low = ((v0 >> 16) & 0xFF00) | (u0 >> 24), high = ((v4 >> 16) & 0xFF00) | (u4 >> 24);
+      const Words o = reinterpret_cast<Words>(low | (high << 16));
       dst[0] = Blend::Apply(dst[0], texture[o[0]]);
-      dst[1] = Blend::Apply(dst[1], texture[o[1]]);
-      dst[2] = Blend::Apply(dst[2], texture[o[2]]);
-      dst[3] = Blend::Apply(dst[3], texture[o[3]]);
+      dst[4] = Blend::Apply(dst[4], texture[o[1]]);
+      dst[1] = Blend::Apply(dst[1], texture[o[2]]);
+      dst[5] = Blend::Apply(dst[5], texture[o[3]]);
+      dst[2] = Blend::Apply(dst[2], texture[o[4]]);
+      dst[6] = Blend::Apply(dst[6], texture[o[5]]);
+      dst[3] = Blend::Apply(dst[3], texture[o[6]]);
+      dst[7] = Blend::Apply(dst[7], texture[o[7]]);
+      u0 += uStep, v0 += vStep, u4 += uStep, v4 += vStep;
     }
-    u = lu[0];
-    v = lv[0];
+    const uint32_t done = static_cast<uint32_t>(steps) * 8;
+    u += done * du;
+    v += done * dv;
+    n -= static_cast<int32_t>(done);
   }
   for (; n > 0; --n, ++dst, u += du, v += dv)
     *dst = Blend::Apply(*dst, texture[TexelOffset(u, v)]);
 }
 
+// The columns of the span between two edges: first = xl >> 16 (left of the canvas when
+// negative), last = xr >> 16 limited to the canvas. False when no column is on the canvas.
+inline bool SpanColumns(const Edge& left, const Edge& right, int32_t& first, int32_t& last) {
+  first = static_cast<int32_t>(left.x) >> kFracBits;
+  last = std::min(static_cast<int32_t>(right.x) >> kFracBits, kCanvasWidth - 1);
+  return first < kCanvasWidth && last >= 0 && first <= last;
+}
+
+// Per-column texel steps of a span of more than one column (so xl != xr): the 16.16
+// reciprocal of its width times the integer parts of the texel differences.
+inline void SpanSteps(const Edge& left, const Edge& right, uint32_t& du, uint32_t& dv) {
+  const int32_t xl = static_cast<int32_t>(left.x), xr = static_cast<int32_t>(right.x);
+  const int32_t f_16_16 = RoundToInt(65536.0 / (WrapSub(xr, xl) / 65536.0));
+  du = static_cast<uint32_t>(
+      WrapMul(f_16_16, WrapSub(static_cast<int32_t>(right.u), static_cast<int32_t>(left.u)) >> kFracBits));
+  dv = static_cast<uint32_t>(
+      WrapMul(f_16_16, WrapSub(static_cast<int32_t>(right.v), static_cast<int32_t>(left.v)) >> kFracBits));
+}
+
+// Spans drawn with texels, every column from the left edge to the right one, both ends
+// inclusive; columns left of the canvas are skipped by advancing u and v over them.
+template <typename Blend>
+struct TexelSpans {
+  static constexpr bool kLowerPartFirst = false;
+  const uint8_t* texture;
+  uint8_t* target;
+
+  void operator()(int32_t y, const Edge& left, const Edge& right) const {
+    int32_t first, last;
+    if (!SpanColumns(left, right, first, last)) return;
+    uint8_t* row = target + y * kCanvasWidth;
+    // A one-pixel span shows the texel at the left edge; the steps would only matter after it.
+    if (first == last) {
+      row[first] = Blend::Apply(row[first], texture[TexelOffset(left.u, left.v)]);
+      return;
+    }
+    uint32_t du, dv, u = left.u, v = left.v;
+    SpanSteps(left, right, du, dv);
+    if (first < 0) {
+      const uint32_t skipped = static_cast<uint32_t>(-static_cast<int64_t>(first));
+      u += skipped * du;
+      v += skipped * dv;
+      first = 0;
+    }
+    DrawTexels<Blend>(row + first, last - first + 1, u, v, du, dv, texture);
+  }
+};
+
+// Spans of one value, as TexelSpans copies them from a texture whose texels all have it.
+struct FlatSpans {
+  static constexpr bool kLowerPartFirst = false;
+  uint8_t value;
+  uint8_t* target;
+
+  void operator()(int32_t y, const Edge& left, const Edge& right) const {
+    int32_t first, last;
+    if (!SpanColumns(left, right, first, last)) return;
+    const int32_t start = std::max(first, 0);
+    std::memset(target + y * kCanvasWidth + start, value, static_cast<size_t>(last - start + 1));
+  }
+};
+
+// Copied spans under a coverage mask: covered columns are left alone, and the columns
+// drawn are covered afterwards. The lower part goes first, so that on the row both parts
+// draw, the pixels of the part drawn last without a mask win here too. `Runs` draws the
+// uncovered runs of columns start..last of a span that starts at column `first`.
+template <typename Runs>
+struct MaskedSpans {
+  static constexpr bool kLowerPartFirst = true;
+  Runs runs;
+  uint8_t* target;
+  CoverageMask* mask;
+
+  void operator()(int32_t y, const Edge& left, const Edge& right) const {
+    int32_t first, last;
+    if (!SpanColumns(left, right, first, last)) return;
+    uint64_t* bits = mask->rows[y];
+    const int32_t start = std::max(first, 0);
+    const int32_t firstClear = NextColumnWithBit(bits, start, last, true);
+    if (firstClear > last) return;  // hidden
+    runs(target + y * kCanvasWidth, first, start, last, bits, firstClear, left, right);
+    CoverColumns(bits, start, last);
+  }
+};
+
+// Texels copied from a texture, stepped as TexelSpans steps them.
+struct TexelRuns {
+  const uint8_t* texture;
+
+  void operator()(uint8_t* row, int32_t first, int32_t start, int32_t last, const uint64_t* bits,
+                  int32_t firstClear, const Edge& left, const Edge& right) const {
+    if (first == last) {
+      row[first] = texture[TexelOffset(left.u, left.v)];
+      return;
+    }
+    uint32_t du, dv;
+    SpanSteps(left, right, du, dv);
+    ForEachUncoveredRun(bits, start, last, [&](int32_t s, int32_t e) {
+      const uint32_t skipped = static_cast<uint32_t>(static_cast<int64_t>(s) - first);
+      DrawTexels<CopyTexel>(row + s, e - s + 1, left.u + skipped * du, left.v + skipped * dv,
+                            du, dv, texture);
+    }, firstClear);
+  }
+};
+
+// One value, as copied from a texture whose texels all have it: no steps are needed.
+struct FlatRuns {
+  uint8_t value;
+
+  void operator()(uint8_t* row, int32_t, int32_t start, int32_t last, const uint64_t* bits,
+                  int32_t firstClear, const Edge&, const Edge&) const {
+    ForEachUncoveredRun(bits, start, last, [&](int32_t s, int32_t e) {
+      std::memset(row + s, value, static_cast<size_t>(e - s + 1));
+    }, firstClear);
+  }
+};
+
+// Only the coverage: the columns that TexelSpans would write.
+struct CoverageSpans {
+  static constexpr bool kLowerPartFirst = false;
+  CoverageMask* mask;
+
+  void operator()(int32_t y, const Edge& left, const Edge& right) const {
+    int32_t first, last;
+    if (SpanColumns(left, right, first, last)) CoverColumns(mask->rows[y], std::max(first, 0), last);
+  }
+};
+
 // Rows from fromY to toY inclusive, in the direction of toY, stepping both edges after each
 // row. Rows off the canvas are skipped by advancing the edges over them.
-template <typename Blend>
-void DrawPart(int32_t fromY, int32_t toY, Edge left, Edge right, const uint8_t* texture,
-              uint8_t* target) {
+template <typename Spans>
+void DrawPart(int32_t fromY, int32_t toY, Edge left, Edge right, const Spans& spans) {
   const int64_t dir = toY >= fromY ? 1 : -1;
   int64_t first = fromY, last = toY;
   if (dir > 0) {
@@ -127,15 +242,15 @@ void DrawPart(int32_t fromY, int32_t toY, Edge left, Edge right, const uint8_t* 
   left.Advance(skipped);
   right.Advance(skipped);
   for (int64_t y = first;; y += dir) {
-    DrawSpan<Blend>(static_cast<int32_t>(y), left, right, texture, target);
+    spans(static_cast<int32_t>(y), left, right);
     if (y == last) break;
     left.Advance(1);
     right.Advance(1);
   }
 }
 
-template <typename Blend>
-void Fill(TriVertex p0, TriVertex p1, TriVertex p2, const uint8_t* texture, uint8_t* target) {
+template <typename Spans>
+void Fill(TriVertex p0, TriVertex p1, TriVertex p2, const Spans& spans) {
   if (p1.y < p0.y) std::swap(p0, p1);
   if (p2.y < p1.y) std::swap(p1, p2);
   if (p1.y < p0.y) std::swap(p0, p1);
@@ -152,10 +267,44 @@ void Fill(TriVertex p0, TriVertex p1, TriVertex p2, const uint8_t* texture, uint
   TriVertex l = p1, r = s;
   if (s.x < p1.x) std::swap(l, r);
 
-  const int32_t kUpper = RowReciprocal(p0.y, l.y);
-  DrawPart<Blend>(p0.y, l.y, Edge(p0, l, kUpper), Edge(p0, r, kUpper), texture, target);
-  const int32_t kLower = RowReciprocal(l.y, p2.y);
-  DrawPart<Blend>(p2.y, l.y, Edge(p2, l, kLower), Edge(p2, r, kLower), texture, target);
+  const auto upper = [&] {
+    const int32_t k = RowReciprocal(p0.y, l.y);
+    DrawPart(p0.y, l.y, Edge(p0, l, k), Edge(p0, r, k), spans);
+  };
+  const auto lower = [&] {
+    const int32_t k = RowReciprocal(l.y, p2.y);
+    DrawPart(p2.y, l.y, Edge(p2, l, k), Edge(p2, r, k), spans);
+  };
+  if (Spans::kLowerPartFirst) {
+    lower();
+    upper();
+  } else {
+    upper();
+    lower();
+  }
+}
+
+// Corners this near the canvas keep every 16.16 edge value and step far from wrapping.
+constexpr int32_t kNearCanvas = 8191;
+
+// True when the mask already covers every pixel the triangle could write. A pixel lies on
+// a row between the corners' and, since the rounded 16.16 reciprocal k of a height h is off
+// by at most one half, within h * w / 131072 columns of the corners' columns, w the width
+// of their span: that many columns and two more are added on either side.
+bool HiddenUnder(const CoverageMask& mask, const TriVertex& a, const TriVertex& b, const TriVertex& c) {
+  for (const TriVertex* p : {&a, &b, &c})
+    if (p->x < -kNearCanvas || p->x > kNearCanvas || p->y < -kNearCanvas || p->y > kNearCanvas)
+      return false;
+  const int32_t top = std::max(std::min({a.y, b.y, c.y}), 0);
+  const int32_t bottom = std::min(std::max({a.y, b.y, c.y}), kCanvasHeight - 1);
+  const int32_t minX = std::min({a.x, b.x, c.x}), maxX = std::max({a.x, b.x, c.x});
+  const int32_t h = std::max({a.y, b.y, c.y}) - std::min({a.y, b.y, c.y});
+  const int32_t margin = 2 + static_cast<int32_t>(static_cast<int64_t>(h) * (maxX - minX) / 131072);
+  const int32_t left = std::max(minX - margin, 0), right = std::min(maxX + margin, kCanvasWidth - 1);
+  if (top > bottom || left > right) return true;  // no pixel on the canvas
+  for (int32_t y = top; y <= bottom; ++y)
+    if (NextColumnWithBit(mask.rows[y], left, right, true) <= right) return false;
+  return true;
 }
 
 }  // namespace
@@ -163,9 +312,29 @@ void Fill(TriVertex p0, TriVertex p1, TriVertex p2, const uint8_t* texture, uint
 void FillTexturedTriangle(TriVertex p0, TriVertex p1, TriVertex p2, const uint8_t* texture,
                           uint8_t* target, int32_t additive) {
   if (additive != 0)
-    Fill<SaturatingAdd>(p0, p1, p2, texture, target);
+    Fill(p0, p1, p2, TexelSpans<SaturatingAdd>{texture, target});
   else
-    Fill<CopyTexel>(p0, p1, p2, texture, target);
+    Fill(p0, p1, p2, TexelSpans<CopyTexel>{texture, target});
+}
+
+void FillTexturedTriangleUnder(TriVertex p0, TriVertex p1, TriVertex p2, const uint8_t* texture,
+                               uint8_t* target, CoverageMask& mask) {
+  if (HiddenUnder(mask, p0, p1, p2)) return;
+  Fill(p0, p1, p2, MaskedSpans<TexelRuns>{TexelRuns{texture}, target, &mask});
+}
+
+void FillFlatTriangle(TriVertex p0, TriVertex p1, TriVertex p2, uint8_t value, uint8_t* target) {
+  Fill(p0, p1, p2, FlatSpans{value, target});
+}
+
+void FillFlatTriangleUnder(TriVertex p0, TriVertex p1, TriVertex p2, uint8_t value,
+                           uint8_t* target, CoverageMask& mask) {
+  if (HiddenUnder(mask, p0, p1, p2)) return;
+  Fill(p0, p1, p2, MaskedSpans<FlatRuns>{FlatRuns{value}, target, &mask});
+}
+
+void CoverTriangle(TriVertex p0, TriVertex p1, TriVertex p2, CoverageMask& mask) {
+  Fill(p0, p1, p2, CoverageSpans{&mask});
 }
 
 void DrawTexturedTriangle(int32_t xa, int32_t ya, int32_t xb, int32_t yb, int32_t xc,

@@ -3,6 +3,8 @@
 #pragma once
 #include <cstdint>
 
+struct CoverageMask;
+
 // A triangle corner: pixel position and texel coordinates (only their low 8 bits select
 // the texel, so textures tile every 256 texels).
 struct TriVertex {
@@ -19,3 +21,17 @@ void DrawTexturedTriangle(int32_t xa, int32_t ya, int32_t xb, int32_t yb, int32_
 // The rasteriser proper, on three corners in any order.
 void FillTexturedTriangle(TriVertex p0, TriVertex p1, TriVertex p2, const uint8_t* texture,
                           uint8_t* target, int32_t additive);
+
+// Copy mode under a coverage mask: pixels already covered are left alone, the ones written
+// are covered. Triangles filled this way in reverse order give, on the pixels the mask did
+// not cover, the pixels of FillTexturedTriangle in copy mode in their order.
+void FillTexturedTriangleUnder(TriVertex p0, TriVertex p1, TriVertex p2, const uint8_t* texture,
+                               uint8_t* target, CoverageMask& mask);
+
+// Copy mode with a texture whose texels all equal `value`, plainly and under a mask.
+void FillFlatTriangle(TriVertex p0, TriVertex p1, TriVertex p2, uint8_t value, uint8_t* target);
+void FillFlatTriangleUnder(TriVertex p0, TriVertex p1, TriVertex p2, uint8_t value,
+                           uint8_t* target, CoverageMask& mask);
+
+// Covers exactly the pixels that FillTexturedTriangle would write; writes no pixel.
+void CoverTriangle(TriVertex p0, TriVertex p1, TriVertex p2, CoverageMask& mask);

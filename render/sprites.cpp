@@ -1,4 +1,5 @@
-// Scaled square sprites, added or subtracted with saturation, singly or per mesh vertex.
+// Scaled square sprites, added or subtracted with saturation, singly or per mesh vertex;
+// sprites of one texel per pixel go 16 pixels at a time.
 #include "render/sprites.h"
 
 #include <algorithm>
@@ -8,7 +9,45 @@
 #include "render/fixed_math.h"
 #include "render/mesh.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
+
+// The blend of 16 pixels at once, where there are wide saturating byte operations.
+template <typename Blend>
+struct WideBlend;
+#if defined(__SSE2__)
+template <>
+struct WideBlend<SaturatingAdd> {
+  static __m128i Apply(__m128i p, __m128i a) { return _mm_adds_epu8(p, a); }
+};
+template <>
+struct WideBlend<SaturatingSub> {
+  static __m128i Apply(__m128i p, __m128i a) { return _mm_subs_epu8(p, a); }
+};
+#endif
+
+// One row of a sprite whose step is exactly one texel per pixel (size 256 or 257): the
+// texels of the row are consecutive, so 16 of them are scaled by the intensity at once.
+template <typename Blend>
+void DrawUnitStepRow(uint8_t* dst, const uint8_t* texels, int32_t width, int32_t intensity) {
+  int32_t n = 0;
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128(), scale = _mm_set1_epi16(static_cast<int16_t>(intensity));
+  for (; n + 16 <= width; n += 16) {
+    const __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(texels + n));
+    // (t * intensity) >> 8 fits 8 bits, so the pack does not saturate.
+    const __m128i lo = _mm_srli_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(t, zero), scale), 8);
+    const __m128i hi = _mm_srli_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(t, zero), scale), 8);
+    const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + n));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + n),
+                     WideBlend<Blend>::Apply(p, _mm_packus_epi16(lo, hi)));
+  }
+#endif
+  for (; n < width; ++n) dst[n] = Blend::Apply(dst[n], (texels[n] * intensity) >> 8);
+}
 
 template <typename Blend>
 void DrawSprite(int32_t x, int32_t y, int32_t size, uint8_t intensity, const uint8_t* map,
@@ -31,6 +70,12 @@ void DrawSprite(int32_t x, int32_t y, int32_t size, uint8_t intensity, const uin
   int32_t rows = static_cast<int32_t>(std::min<int64_t>(bottom, kCanvasHeight - 1)) - y0 + 1;
 
   uint8_t* row = target + y0 * kCanvasWidth + x0;
+  if (step_16_16 == kFixedOne) {
+    for (; rows > 0; --rows, row += kCanvasWidth, v_16_16 += step_16_16)
+      DrawUnitStepRow<Blend>(row, map + ((v_16_16 >> 16) & 255) * 256 + (u0_16_16 >> 16), width,
+                             intensity);
+    return;
+  }
   for (; rows > 0; --rows, row += kCanvasWidth, v_16_16 += step_16_16) {
     const uint8_t* mapRow = map + ((v_16_16 >> 16) & 255) * 256;
     int32_t u_16_16 = u0_16_16;

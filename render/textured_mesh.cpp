@@ -1,11 +1,15 @@
 // Solid mesh drawing: back-to-front faces as copied textured triangles.
 #include "render/textured_mesh.h"
 
+#include <cstring>
+
 #include "display/frame.h"
+#include "render/coverage.h"
 #include "render/fixed_math.h"
 #include "render/mesh.h"
 #include "render/rasterizer.h"
 #include "render/render_settings.h"
+#include "render/texture_map.h"
 
 namespace {
 
@@ -43,10 +47,12 @@ bool WhollyOffCanvas(const ScreenPoint& a, const ScreenPoint& b, const ScreenPoi
          (a.y >= kCanvasHeight && b.y >= kCanvasHeight && c.y >= kCanvasHeight);
 }
 
-// Texture coordinates depend on the corner only; they are worked out for drawn faces alone.
-template <typename Coords>
-void DrawMesh(const Mesh& mesh, Coords coords, const uint8_t* texture, uint8_t* target) {
-  for (int32_t k = 0; k < mesh.faceCount; ++k) {
+// The faces that are drawn, in drawing order or in reverse: front-facing, beyond the near
+// limit and not wholly off the canvas. visit(face, a, b, c) gets the face and its corners.
+template <bool kReverse, typename Visit>
+void ForEachDrawnFace(const Mesh& mesh, Visit visit) {
+  for (int32_t n = 0; n < mesh.faceCount; ++n) {
+    const int32_t k = kReverse ? mesh.faceCount - 1 - n : n;
     const MeshFace& face = mesh.faces[mesh.faceOrder[k].face];
     const ScreenPoint& a = mesh.screenPoints[face.a];
     const ScreenPoint& b = mesh.screenPoints[face.b];
@@ -54,11 +60,56 @@ void DrawMesh(const Mesh& mesh, Coords coords, const uint8_t* texture, uint8_t* 
     if (!IsFrontFacing(a.x, a.y, b.x, b.y, c.x, c.y)) continue;
     if (!IsBeyondNearLimit(mesh, face)) continue;
     if (WhollyOffCanvas(a, b, c)) continue;
-    const TexCoord ta = coords(mesh, face.a), tb = coords(mesh, face.b), tc = coords(mesh, face.c);
-    DrawTexturedTriangle(a.x, a.y, b.x, b.y, c.x, c.y, ta.u, ta.v, tb.u, tb.v, tc.u, tc.v,
-                         texture, target, 0);
+    visit(face, a, b, c);
   }
 }
+
+// Front to back under the mask: the last face drawn in order is the first here, and each
+// leaves the pixels of the faces before it (nearer ones) alone. Texture coordinates depend
+// on the corner only; they are worked out for drawn faces alone.
+// A texture of one value all over (the script paints map 0 so) needs no coordinates.
+bool IsFlat(const uint8_t* texture) { return std::memcmp(texture, texture + 1, kTextureMapSize - 1) == 0; }
+
+// Back to front, each face painted over the ones before it.
+template <typename Coords>
+void DrawMeshInOrder(const Mesh& mesh, Coords coords, const uint8_t* texture, uint8_t* target) {
+  if (IsFlat(texture)) {
+    ForEachDrawnFace<false>(mesh, [&](const MeshFace&, const ScreenPoint& a, const ScreenPoint& b,
+                                      const ScreenPoint& c) {
+      FillFlatTriangle(TriVertex{a.x, a.y, 0, 0}, TriVertex{b.x, b.y, 0, 0}, TriVertex{c.x, c.y, 0, 0},
+                       texture[0], target);
+    });
+    return;
+  }
+  ForEachDrawnFace<false>(mesh, [&](const MeshFace& face, const ScreenPoint& a,
+                                    const ScreenPoint& b, const ScreenPoint& c) {
+    const TexCoord ta = coords(mesh, face.a), tb = coords(mesh, face.b), tc = coords(mesh, face.c);
+    FillTexturedTriangle(TriVertex{a.x, a.y, ta.u, ta.v}, TriVertex{b.x, b.y, tb.u, tb.v},
+                         TriVertex{c.x, c.y, tc.u, tc.v}, texture, target, 0);
+  });
+}
+
+template <typename Coords>
+void DrawMeshUnder(const Mesh& mesh, Coords coords, const uint8_t* texture, uint8_t* target,
+                   CoverageMask& mask) {
+  if (IsFlat(texture)) {
+    ForEachDrawnFace<true>(mesh, [&](const MeshFace&, const ScreenPoint& a, const ScreenPoint& b,
+                                     const ScreenPoint& c) {
+      FillFlatTriangleUnder(TriVertex{a.x, a.y, 0, 0}, TriVertex{b.x, b.y, 0, 0},
+                            TriVertex{c.x, c.y, 0, 0}, texture[0], target, mask);
+    });
+    return;
+  }
+  ForEachDrawnFace<true>(mesh, [&](const MeshFace& face, const ScreenPoint& a,
+                                   const ScreenPoint& b, const ScreenPoint& c) {
+    const TexCoord ta = coords(mesh, face.a), tb = coords(mesh, face.b), tc = coords(mesh, face.c);
+    FillTexturedTriangleUnder(TriVertex{a.x, a.y, ta.u, ta.v}, TriVertex{b.x, b.y, tb.u, tb.v},
+                              TriVertex{c.x, c.y, tc.u, tc.v}, texture, target, mask);
+  });
+}
+
+PlanarCoords PlanarCoordsNow() { return PlanarCoords{static_cast<float>(PlanarTextureScale)}; }
+
 
 }  // namespace
 
@@ -76,9 +127,26 @@ int32_t IsFrontFacing(int32_t ax, int32_t ay, int32_t bx, int32_t by, int32_t cx
 }
 
 void DrawMeshPlanarTextured(const Mesh& mesh, const uint8_t* texture, uint8_t* target) {
-  DrawMesh(mesh, PlanarCoords{static_cast<float>(PlanarTextureScale)}, texture, target);
+  DrawMeshInOrder(mesh, PlanarCoordsNow(), texture, target);
 }
 
 void DrawMeshEnvMapped(const Mesh& mesh, const uint8_t* texture, uint8_t* target) {
-  DrawMesh(mesh, EnvCoords{}, texture, target);
+  DrawMeshInOrder(mesh, EnvCoords{}, texture, target);
+}
+
+void DrawMeshPlanarTexturedUnder(const Mesh& mesh, const uint8_t* texture, uint8_t* target,
+                                 CoverageMask& mask) {
+  DrawMeshUnder(mesh, PlanarCoordsNow(), texture, target, mask);
+}
+
+void DrawMeshEnvMappedUnder(const Mesh& mesh, const uint8_t* texture, uint8_t* target,
+                            CoverageMask& mask) {
+  DrawMeshUnder(mesh, EnvCoords{}, texture, target, mask);
+}
+
+void CoverMesh(const Mesh& mesh, CoverageMask& mask) {
+  ForEachDrawnFace<false>(mesh, [&](const MeshFace&, const ScreenPoint& a, const ScreenPoint& b,
+                                    const ScreenPoint& c) {
+    CoverTriangle(TriVertex{a.x, a.y, 0, 0}, TriVertex{b.x, b.y, 0, 0}, TriVertex{c.x, c.y, 0, 0}, mask);
+  });
 }

@@ -115,11 +115,10 @@ void RunSegment6(int32_t t) {
   }
 }
 
-// The bump-mapped greetings of segments 7 and 8, lit by an offset that sinks with `level`.
-void BumpGreetings(int32_t t) {
-  BumpMapDirect(RoundToInt(64.0 * std::sin(t * kPer820)),
-                RoundToInt(32.0 * std::cos(t * kPer900) + Timeline.level / 4), Scene.greetingsImage,
-                Scene.canvas);
+// The light offsets of the bump-mapped greetings of segments 7 and 8, sinking with `level`.
+int32_t GreetingsOffsetA(int32_t t) { return RoundToInt(64.0 * std::sin(t * kPer820)); }
+int32_t GreetingsOffsetB(int32_t t) {
+  return RoundToInt(32.0 * std::cos(t * kPer900) + Timeline.level / 4);
 }
 
 void RunSegment7(int32_t t) {
@@ -127,8 +126,9 @@ void RunSegment7(int32_t t) {
   Timeline.stageMarker = 6;
   Timeline.level = t <= 174000 ? 0 : -(t - 174000) / 18;
   int32_t s = RoundToInt((t - 128000) * 0.005);
-  BumpGreetings(t);
-  CrossfadeBuffers(s, Scene.holdBuffer, Scene.canvas, Scene.canvas);
+  // The greetings cross-faded over the held frame, in one pass.
+  BumpMapDirectOver(GreetingsOffsetA(t), GreetingsOffsetB(t), Scene.greetingsImage, s,
+                    Scene.holdBuffer, Scene.canvas);
   DrawSpriteAdd(CrossingSpriteX(t, 140000, +1), 140, 256, 255, Map(3), Scene.canvas);
   DrawSpriteAdd(CrossingSpriteX(t, 155000, -1), 140, 256, 255, Map(4), Scene.canvas);
   DrawSpriteAdd(CrossingSpriteX(t, 170000, +1), 140, 256, 255, Map(2), Scene.canvas);
@@ -142,7 +142,7 @@ void RunSegment8(int32_t t) {
   }
   Timeline.stageMarker = 7;
   if (t < 180224) {
-    BumpGreetings(t);
+    BumpMapDirect(GreetingsOffsetA(t), GreetingsOffsetB(t), Scene.greetingsImage, Scene.canvas);
     DrawTwistedMesh(Timeline.level, Scene.canvas);
     int32_t k = (t - 179200) / 4;
     CrossfadeBuffers(k, Scene.canvas, Scene.holdBuffer, Scene.canvas);
@@ -174,6 +174,7 @@ bool SetUpScenes() {
   if (!AllocateSceneBuffers()) return false;
   LoadSceneImages();
   BuildSceneAssets();
+  BuildParticleStamps();
   RenderGreetings();
   LoadPalette(Scene.backdropPalette);
   BuildTextSchedule();
@@ -181,7 +182,7 @@ bool SetUpScenes() {
   return true;
 }
 
-void RunTimeline(uint32_t* frameImage) {
+void DrawTimeline() {
   const int32_t t = DemoTime;
   switch (SegmentAt(t)) {
     case 1: RunSegment1(t); break;
@@ -196,5 +197,11 @@ void RunTimeline(uint32_t* frameImage) {
   }
   DrawTextOverlay(static_cast<float>(t), Scene.canvas);
   ClearCanvasBorder(Scene.canvas);
+}
+
+const uint8_t* TimelineCanvas() { return Scene.canvas; }
+
+void RunTimeline(uint32_t* frameImage) {
+  DrawTimeline();
   ExpandCanvas(frameImage, Scene.canvas);
 }

@@ -1,6 +1,7 @@
 // The show's script: SetUpScenes builds every scene resource once before the music starts;
 // RunTimeline, once per frame after DemoTime is set, runs the one segment that DemoTime
-// falls in, then the text overlay, the border clear and the expansion into FrameImage.
+// falls in, then the text overlay, the border clear and the expansion into FrameImage
+// (DrawTimeline: all of it but the expansion, which the display then does on its way).
 #pragma once
 #include <cstdint>
 
@@ -30,3 +31,8 @@ bool SetUpScenes();
 // Draws the frame for DemoTime into the canvas and expands it into `frameImage`
 // (640 x 480 pixels 0x00RRGGBB, rows 100..379 written).
 void RunTimeline(uint32_t* frameImage);
+// RunTimeline without the expansion: the frame is left in TimelineCanvas() and
+// PaletteTable, for PresentCanvas to expand and convert in one pass.
+void DrawTimeline();
+// The canvas the script draws into.
+const uint8_t* TimelineCanvas();

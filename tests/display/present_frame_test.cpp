@@ -148,3 +148,51 @@ TEST(PresentFrame, FailuresAreReportedAndTheFlipIsStillAttempted) {
     EXPECT_EQ(Headless.display.backBuffer[3 * kBandFirst], c.failLock ? 0x00 : 0xFF);
   }
 }
+
+// The one-pass presentation against its plain form, ExpandCanvas into FrameImage and then
+// PresentFrame: random canvas and colour table (random top bytes too), both border states.
+TEST(PresentCanvas, EqualsTheExpansionFollowedByPresentFrame) {
+  std::mt19937 rng(99);
+  std::vector<uint8_t> canvas(kCanvasBytes);
+  const size_t surfaceBytes = sizeof Headless.display.backBuffer;
+  for (int depth : {15, 16, 24, 32}) {
+    for (bool dirty : {true, false}) {
+      for (auto& v : canvas) v = static_cast<uint8_t>(rng());
+      for (uint32_t& entry : PaletteTable) entry = rng();
+      std::vector<uint8_t> junk(surfaceBytes);
+      for (auto& v : junk) v = static_cast<uint8_t>(rng() | 1);
+      if (!dirty) std::fill(junk.begin(), junk.begin() + 4, 0);
+
+      SetUpAt(depth);
+      std::memcpy(Headless.display.backBuffer, junk.data(), surfaceBytes);
+      ExpandCanvas(Display.frameImage, canvas.data());
+      PresentFrame();
+      const std::vector<uint8_t> want(Headless.display.backBuffer, Headless.display.backBuffer + surfaceBytes);
+
+      SetUpAt(depth);
+      std::memcpy(Headless.display.backBuffer, junk.data(), surfaceBytes);
+      PresentCanvas(canvas.data());
+      const uint8_t* got = Headless.display.backBuffer;
+      for (size_t i = 0; i < surfaceBytes; ++i) {
+        ASSERT_EQ(got[i], want[i]) << "depth " << depth << (dirty ? " dirty" : " clean") << " byte " << i;
+      }
+      EXPECT_EQ(Headless.display.flips, 1);
+      // FrameImage is left alone.
+      for (int i = 0; i < kScreenWidth * kScreenHeight; ++i) ASSERT_EQ(Display.frameImage[i], 0u) << i;
+    }
+  }
+}
+
+TEST(PresentCanvas, AFailedLockConvertsNothingAndStillFlips) {
+  SetUpAt(24);
+  std::vector<uint8_t> canvas(kCanvasBytes, 7);
+  PaletteTable[7] = 0x00FF0000;
+  Headless.display.failLock = true;
+  PresentCanvas(canvas.data());
+  EXPECT_EQ(Headless.display.unlocks, 0);
+  EXPECT_EQ(Headless.display.flips, 1);
+  EXPECT_EQ(Headless.display.backBuffer[3 * kBandFirst], 0x00);
+  Headless.display.failLock = false;
+  PresentCanvas(canvas.data());
+  EXPECT_EQ(Headless.display.backBuffer[3 * kBandFirst], 0xFF);
+}

@@ -34,7 +34,8 @@ const int kColumns[] = {0, 1, 320, 638, 639};
 TEST(BoxBlur, RowsAndColumnsFollowTheWindowRuleForAnyRadius) {
   const auto source = RandomImage(7);
   std::vector<uint8_t> target(kCanvasBytes);
-  for (int r : {1, 2, 3, 17, 100, 279, 280, 281, 637, 638, 639, 640, 641, 4000, 9166}) {
+  // 128 and 129: the last radius whose sums fit 16 bits, and the first that does not.
+  for (int r : {1, 2, 3, 17, 100, 127, 128, 129, 279, 280, 281, 637, 638, 639, 640, 641, 4000, 9166}) {
     SCOPED_TRACE(r);
     BlurRows(r, source.data(), target.data());
     for (int y : kRows)
@@ -63,11 +64,14 @@ TEST(BoxBlur, RadiusBelowOneCopiesExactly) {
 }
 
 TEST(BoxBlur, ConstantWhiteLosesOneToTheTruncatedScale) {
-  std::vector<uint8_t> source(kCanvasBytes, 255), target(kCanvasBytes);
-  BlurRows(3, source.data(), target.data());
-  EXPECT_TRUE(std::all_of(target.begin(), target.end(), [](uint8_t v) { return v == 254; }));
-  BlurColumns(3, source.data(), target.data());
-  EXPECT_TRUE(std::all_of(target.begin(), target.end(), [](uint8_t v) { return v == 254; }));
+  // r = 128 and 129: window sums of 65,280 and 65,790, at and past the 16-bit range.
+  for (auto [r, out] : {std::pair{3, 254}, {128, 255}, {129, 254}}) {
+    std::vector<uint8_t> source(kCanvasBytes, 255), target(kCanvasBytes);
+    BlurRows(r, source.data(), target.data());
+    EXPECT_TRUE(std::all_of(target.begin(), target.end(), [out](uint8_t v) { return v == out; })) << r;
+    BlurColumns(r, source.data(), target.data());
+    EXPECT_TRUE(std::all_of(target.begin(), target.end(), [out](uint8_t v) { return v == out; })) << r;
+  }
 }
 
 TEST(BoxBlur, BrightPixelAtColumnZeroCountsOncePerClampedPosition) {

@@ -7,6 +7,7 @@
 
 #include "display/frame.h"
 #include "fx/bump_map.h"
+#include "fx/compositing.h"
 #include "render/scene_assets.h"
 
 namespace {
@@ -142,6 +143,28 @@ TEST(SceneBumpMap, EqualsThePlainDefinitionOnRandomFields) {
       PlainBumpMap(inverse, a, b, field.height.data(), plain.data());
       ASSERT_EQ(fast, plain);
     }
+  }
+}
+
+// The one-pass cross-fade against its two passes, on random fields, buffers and weights,
+// with offsets inside and outside the 16-bit lanes.
+TEST(SceneBumpMap, DirectOverEqualsTheBumpMapThenTheCrossfade) {
+  std::mt19937 rng(12);
+  for (uint8_t& t : Assets.maps[1]) t = static_cast<uint8_t>(rng());
+  Field field;
+  for (uint8_t& h : field.height) h = static_cast<uint8_t>(rng() % 3 == 0 ? rng() : rng() % 4);
+  std::vector<uint8_t> under(kCanvasBytes), start(kCanvasBytes);
+  for (auto& v : under) v = static_cast<uint8_t>(rng());
+  for (auto& v : start) v = static_cast<uint8_t>(rng());
+  const struct { int32_t a, b, weight; } cases[] = {
+      {0, 0, 128}, {-37, 91, -5}, {64, -32, 0}, {5, 9, 256}, {-60, 40, 300}, {20000, 5, 77}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.a << "," << c.b << " weight " << c.weight);
+    std::vector<uint8_t> twoPasses = start, onePass = start;
+    BumpMapDirect(c.a, c.b, field.height.data(), twoPasses.data());
+    CrossfadeBuffers(c.weight, under.data(), twoPasses.data(), twoPasses.data());
+    BumpMapDirectOver(c.a, c.b, field.height.data(), c.weight, under.data(), onePass.data());
+    ASSERT_EQ(onePass, twoPasses);
   }
 }
 

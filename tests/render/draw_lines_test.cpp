@@ -1,15 +1,59 @@
-// Anti-aliased lines: the step-by-step pattern in both major directions, short lines,
+// Anti-aliased lines: the walker against a plain version on random lines, the step-by-step
+// pattern in both major directions, short lines,
 // clipping to the line area, far-outside segments, and the wireframe's two edges per face.
 #include "render/lines.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <random>
 #include <vector>
 
 #include "draw_canvas.h"
 
 namespace {
+
+// The line walker as plainly written: pixel coordinates stepped one by one, the minor one
+// from the 16.16 position.
+void PlainLineAA(uint8_t* target, int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+  const int32_t n = std::max(std::abs(x1 - x0), std::abs(y1 - y0));
+  if (n < 2) return;
+  const bool yMajor = std::abs(y1 - y0) == n;
+  const int32_t minorDiff = yMajor ? x1 - x0 : y1 - y0;
+  const int32_t majorStep = (yMajor ? y1 - y0 : x1 - x0) < 0 ? -1 : 1;
+  const int32_t step = minorDiff * 65536 / n;
+  int32_t m = (yMajor ? x0 : y0) * 65536, major = yMajor ? y0 : x0;
+  for (int32_t i = 0; i < n; ++i, major += majorStep, m += step) {
+    const int32_t f = ((m >> 8) & 255) >> 1;
+    const int32_t x = yMajor ? m >> 16 : major, y = yMajor ? major : m >> 16;
+    uint8_t& p = target[y * kCanvasWidth + x];
+    uint8_t& q = target[(y + (yMajor ? 0 : 1)) * kCanvasWidth + x + (yMajor ? 1 : 0)];
+    p = static_cast<uint8_t>(std::min(p + 127 - f, 255));
+    q = static_cast<uint8_t>(std::min(q + f, 255));
+  }
+}
+
+TEST(LineAA, MatchesPlainVersionOnRandomLines) {
+  std::mt19937 rng(3);
+  for (int round = 0; round < 40; ++round) {
+    GuardedCanvas fast(static_cast<uint8_t>(rng() % 160)), plain(fast.at(0, 0));
+    for (int k = 0; k < 50; ++k) {
+      // Every direction, long and short, and steep, flat and diagonal lines.
+      const int32_t x0 = static_cast<int32_t>(rng() % 639), y0 = static_cast<int32_t>(rng() % 279);
+      const int32_t reach = k % 2 ? 12 : 700;
+      const int32_t x1 = std::clamp<int32_t>(x0 + static_cast<int32_t>(rng() % (2 * reach + 1)) - reach, 0, 638);
+      const int32_t y1 = k % 7 == 0 ? y0 + (x1 - x0) * (rng() % 2 ? 1 : -1)
+                                    : std::clamp<int32_t>(y0 + static_cast<int32_t>(rng() % (2 * reach + 1)) - reach, 0, 278);
+      if (y1 < 0 || y1 > 278) continue;
+      DrawLineAA(fast.data(), static_cast<float>(x0), static_cast<float>(y0), static_cast<float>(x1),
+                 static_cast<float>(y1));
+      PlainLineAA(plain.data(), x0, y0, x1, y1);
+    }
+    ASSERT_TRUE(fast.GuardsIntact());
+    ASSERT_EQ(fast.Pixels(), plain.Pixels()) << round;
+  }
+}
 
 TEST(LineAA, StepsSpreadEachPixelOverTwoNeighbours) {
   struct Step {

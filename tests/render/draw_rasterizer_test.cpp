@@ -5,12 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <utility>
 #include <vector>
 
 #include "draw_canvas.h"
+#include "render/coverage.h"
 
 namespace {
 
@@ -183,6 +185,140 @@ TEST(Triangle, MatchesPlainVersionForEverySpanWidthAtTheCanvasEdges) {
         ASSERT_EQ(fast.Pixels(), plain.Pixels()) << x0 << " width " << width << " add " << add;
       }
     }
+}
+
+// Overlapping random triangles: some small, some large, some reaching off the canvas.
+std::vector<TriVertex> RandomTriangles(std::mt19937& rng, int count) {
+  std::vector<TriVertex> corners;
+  for (int n = 0; n < count; ++n) {
+    const int spreads[] = {30, 200, 900};
+    const int spread = spreads[rng() % 3];
+    const int32_t cx = static_cast<int32_t>(rng() % 640), cy = static_cast<int32_t>(rng() % 280);
+    for (int i = 0; i < 3; ++i)
+      corners.push_back({cx + static_cast<int32_t>(rng() % (2 * spread)) - spread,
+                         cy + static_cast<int32_t>(rng() % (2 * spread)) - spread,
+                         static_cast<int32_t>(rng() % 2000) - 1000, static_cast<int32_t>(rng() % 2000) - 1000});
+  }
+  return corners;
+}
+
+TEST(Triangle, ReverseOrderUnderAMaskEqualsPlainOrderOnUncoveredPixels) {
+  std::mt19937 rng(31);
+  Texture noise(256 * 256);
+  for (auto& p : noise) p = static_cast<uint8_t>(rng());
+  // Flat tops and bottoms, one-row and one-pixel triangles and shared rows among them.
+  const std::vector<TriVertex> shapes = {{2, 1, 5, 9}, {12, 1, 80, 3}, {2, 11, 7, 200},
+                                         {5, 5, 1, 1}, {20, 5, 60, 9}, {10, 5, 9, 70},
+                                         {7, 7, 0, 0}, {7, 7, 0, 0}, {7, 7, 9, 9}};
+  for (int round = 0; round < 60; ++round) {
+    std::vector<TriVertex> corners = round == 0 ? shapes : RandomTriangles(rng, 1 + round % 25);
+    CoverageMask mask;
+    ClearCoverage(mask);
+    // Half the rounds start with rectangles covered, as a later opaque pass would.
+    for (int r = 0; r < (round % 2) * 4; ++r) {
+      const int32_t x0 = static_cast<int32_t>(rng() % 600), y0 = static_cast<int32_t>(rng() % 260);
+      const int32_t x1 = x0 + static_cast<int32_t>(rng() % (640 - x0));
+      for (int32_t y = y0; y < y0 + 20; ++y) CoverColumns(mask.rows[y], x0, x1);
+    }
+    const CoverageMask before = mask;
+    // A third of the rounds with a texture of one value, filled without coordinates.
+    const bool flat = round % 3 == 2;
+    const Texture flatTexture(256 * 256, static_cast<uint8_t>(round));
+    const Texture& texture = flat ? flatTexture : noise;
+    GuardedCanvas under(9), plain(9);
+    for (size_t i = corners.size(); i >= 3; i -= 3) {
+      if (flat)
+        FillFlatTriangleUnder(corners[i - 3], corners[i - 2], corners[i - 1], texture[0], under.data(), mask);
+      else
+        FillTexturedTriangleUnder(corners[i - 3], corners[i - 2], corners[i - 1], texture.data(),
+                                  under.data(), mask);
+    }
+    for (size_t i = 0; i < corners.size(); i += 3)
+      PlainTriangle(corners[i], corners[i + 1], corners[i + 2], texture.data(), plain.data(), false);
+    ASSERT_TRUE(under.GuardsIntact());
+    // Covered pixels: those covered before, untouched, and those any triangle writes.
+    GuardedCanvas written;
+    const Texture ones = MakeTexture([](int, int) { return 1; });
+    for (size_t i = 0; i < corners.size(); i += 3)
+      PlainTriangle(corners[i], corners[i + 1], corners[i + 2], ones.data(), written.data(), false);
+    for (int y = 0; y < kCanvasHeight; ++y)
+      for (int x = 0; x < kCanvasWidth; ++x) {
+        const bool was = IsCovered(before, x, y);
+        ASSERT_EQ(under.at(x, y), was ? 9 : plain.at(x, y)) << round << ": " << x << "," << y;
+        ASSERT_EQ(IsCovered(mask, x, y), was || written.at(x, y) != 0) << round << ": " << x << "," << y;
+      }
+  }
+}
+
+TEST(Triangle, CoverageIsExactlyThePixelsWritten) {
+  std::mt19937 rng(57);
+  const Texture ones = MakeTexture([](int, int) { return 1; });
+  for (int round = 0; round < 200; ++round) {
+    const std::vector<TriVertex> corners = RandomTriangles(rng, 1);
+    CoverageMask mask;
+    ClearCoverage(mask);
+    CoverTriangle(corners[0], corners[1], corners[2], mask);
+    GuardedCanvas written;
+    PlainTriangle(corners[0], corners[1], corners[2], ones.data(), written.data(), false);
+    for (int y = 0; y < kCanvasHeight; ++y)
+      for (int x = 0; x < kCanvasWidth; ++x)
+        ASSERT_EQ(IsCovered(mask, x, y), written.at(x, y) != 0) << round << ": " << x << "," << y;
+  }
+}
+
+TEST(Triangle, UnderAMaskOfAllButOnePixelDrawsThatPixel) {
+  // The one pixel of the canvas left uncovered is one of the triangle's, anywhere in it, its
+  // extreme columns included: a triangle skipped as hidden would leave it undrawn.
+  std::mt19937 rng(91);
+  Texture noise(256 * 256);
+  for (auto& p : noise) p = static_cast<uint8_t>(1 + rng() % 255);
+  for (int round = 0; round < 300; ++round) {
+    const std::vector<TriVertex> c = RandomTriangles(rng, 1);
+    CoverageMask mask;
+    ClearCoverage(mask);
+    CoverTriangle(c[0], c[1], c[2], mask);
+    std::vector<std::pair<int32_t, int32_t>> pixels;
+    for (int32_t y = 0; y < kCanvasHeight; ++y)
+      for (int32_t x = 0; x < kCanvasWidth; ++x)
+        if (IsCovered(mask, x, y)) pixels.push_back({x, y});
+    if (pixels.empty()) continue;
+    // The leftmost or the rightmost pixel of all half the time, any other the rest.
+    const auto byColumn = [](const std::pair<int32_t, int32_t>& p, const std::pair<int32_t, int32_t>& q) {
+      return p.first < q.first;
+    };
+    auto [x, y] = round % 2 ? pixels[rng() % pixels.size()]
+                            : (rng() % 2 ? *std::min_element(pixels.begin(), pixels.end(), byColumn)
+                                         : *std::max_element(pixels.begin(), pixels.end(), byColumn));
+    for (auto& row : mask.rows) CoverColumns(row, 0, kCanvasWidth - 1);
+    mask.rows[y][x / 64] &= ~(uint64_t{1} << (x % 64));
+    GuardedCanvas under, plain;
+    FillTexturedTriangleUnder(c[0], c[1], c[2], noise.data(), under.data(), mask);
+    PlainTriangle(c[0], c[1], c[2], noise.data(), plain.data(), false);
+    for (int32_t py = 0; py < kCanvasHeight; ++py)
+      for (int32_t px = 0; px < kCanvasWidth; ++px)
+        ASSERT_EQ(under.at(px, py), px == x && py == y ? plain.at(px, py) : 0) << round << ": " << px << "," << py;
+  }
+}
+
+TEST(Coverage, RunsOfClearBitsAcrossWords) {
+  CoverageMask mask;
+  ClearCoverage(mask);
+  uint64_t* row = mask.rows[3];
+  CoverColumns(row, 10, 70);
+  CoverColumns(row, 127, 128);
+  CoverColumns(row, 600, 639);
+  std::vector<std::pair<int32_t, int32_t>> runs;
+  ForEachUncoveredRun(row, 0, 639, [&](int32_t s, int32_t e) { runs.push_back({s, e}); });
+  const std::vector<std::pair<int32_t, int32_t>> expected = {{0, 9}, {71, 126}, {129, 599}};
+  EXPECT_EQ(runs, expected);
+  runs.clear();
+  ForEachUncoveredRun(row, 64, 127, [&](int32_t s, int32_t e) { runs.push_back({s, e}); });
+  EXPECT_EQ(runs, (std::vector<std::pair<int32_t, int32_t>>{{71, 126}}));
+  runs.clear();
+  ForEachUncoveredRun(row, 600, 639, [&](int32_t s, int32_t e) { runs.push_back({s, e}); });
+  EXPECT_TRUE(runs.empty());
+  EXPECT_FALSE(IsCovered(mask, 10, 2));
+  EXPECT_TRUE(IsCovered(mask, 639, 3));
 }
 
 TEST(Triangle, FarOutsideVerticesNeverWriteOutsideTheCanvas) {

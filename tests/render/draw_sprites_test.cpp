@@ -127,6 +127,25 @@ TEST(Sprite, MatchesPlainVersionOnRandomInputs) {
   }
 }
 
+TEST(Sprite, OneTexelPerPixelMatchesPlainVersionAtEveryClip) {
+  // Sizes 256 and 257 step one texel per pixel and go 16 columns at a time: rows clipped
+  // at either edge to every width modulo 16, in both modes, at low and full intensity.
+  std::mt19937 rng(77);
+  const Map map = RandomMap(rng);
+  const int32_t xs[] = {-127, -120, -113, 0, 5, 128, 320, 511, 530, 637, 766};
+  for (int32_t size : {256, 257})
+    for (int32_t x : xs)
+      for (uint8_t intensity : {uint8_t{1}, uint8_t{130}, uint8_t{255}})
+        for (int add = 0; add < 2; ++add) {
+          const int32_t y = x % 2 ? 20 : 250;
+          GuardedCanvas fast(static_cast<uint8_t>(rng())), plain(fast.at(0, 0));
+          (add ? DrawSpriteAdd : DrawSpriteSub)(x, y, size, intensity, map.data(), fast.data());
+          PlainSprite(x, y, size, intensity, map.data(), plain.data(), add);
+          ASSERT_TRUE(fast.GuardsIntact());
+          ASSERT_EQ(fast.Pixels(), plain.Pixels()) << x << " size " << size << " add " << add;
+        }
+}
+
 TEST(Sprite, ExtremeCoordinatesStayInside) {
   const Map map(256 * 256, 255);
   GuardedCanvas canvas;

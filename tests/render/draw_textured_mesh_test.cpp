@@ -4,10 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <random>
 #include <utility>
 #include <vector>
 
 #include "draw_canvas.h"
+#include "render/coverage.h"
 #include "render/rasterizer.h"
 #include "render/render_settings.h"
 
@@ -158,6 +161,93 @@ TEST_F(TexturedMesh, FacesAreDrawnInFaceOrder) {
     GuardedCanvas canvas;
     DrawMeshEnvMapped(f.mesh, byU.data(), canvas.data());
     EXPECT_EQ(canvas.at(100, 80), last == 0 ? 254 : 127);
+  }
+}
+
+// The plain renderer: every entry of faceOrder in order, back to front, coordinates per
+// corner straight from the formulas.
+void PlainDrawMesh(const Mesh& mesh, bool planar, const uint8_t* texture, uint8_t* target) {
+  auto coord = [&](int32_t i) -> std::pair<int32_t, int32_t> {
+    if (planar) {
+      const Vec3& p = mesh.vertices[i];
+      const float s = static_cast<float>(PlanarTextureScale);
+      auto absMod = [](float a) { return static_cast<int32_t>(std::abs(std::nearbyint(a))) % 256; };
+      return {absMod((p.x + p.y - p.z) * s / 4096.0f), absMod((p.y - p.x + p.z) * s / 4096.0f)};
+    }
+    const Vec3& n = mesh.rotatedNormals[i];
+    return {static_cast<int32_t>(std::nearbyint(127.0f + n.x * 127.0f / 256.0f)),
+            static_cast<int32_t>(std::nearbyint(127.0f + n.y * 127.0f / 256.0f))};
+  };
+  for (int32_t k = 0; k < mesh.faceCount; ++k) {
+    const MeshFace& f = mesh.faces[mesh.faceOrder[k].face];
+    const ScreenPoint a = mesh.screenPoints[f.a], b = mesh.screenPoints[f.b], c = mesh.screenPoints[f.c];
+    if (!IsFrontFacing(a.x, a.y, b.x, b.y, c.x, c.y) || !IsBeyondNearLimit(mesh, f)) continue;
+    if ((a.x < 0 && b.x < 0 && c.x < 0) || (a.x >= 640 && b.x >= 640 && c.x >= 640) ||
+        (a.y < 0 && b.y < 0 && c.y < 0) || (a.y >= 280 && b.y >= 280 && c.y >= 280))
+      continue;
+    const auto [ua, va] = coord(f.a);
+    const auto [ub, vb] = coord(f.b);
+    const auto [uc, vc] = coord(f.c);
+    DrawTexturedTriangle(a.x, a.y, b.x, b.y, c.x, c.y, ua, va, ub, vb, uc, vc, texture, target, 0);
+  }
+}
+
+// A crowded random mesh: overlapping faces of every size, some off the canvas, some too near.
+MeshFixture RandomMesh(std::mt19937& rng) {
+  const int vertexCount = 60;
+  std::vector<MeshFace> faces;
+  for (int n = 0; n < 90; ++n)
+    faces.push_back({static_cast<int32_t>(rng() % vertexCount), static_cast<int32_t>(rng() % vertexCount),
+                     static_cast<int32_t>(rng() % vertexCount)});
+  MeshFixture f(vertexCount, faces);
+  auto spread = [&](int r) { return static_cast<float>(static_cast<int32_t>(rng() % (2 * r)) - r); };
+  for (int i = 0; i < vertexCount; ++i) {
+    f.screenPoints[i] = {static_cast<int32_t>(rng() % 900) - 130, static_cast<int32_t>(rng() % 500) - 110};
+    f.vertices[i] = {spread(1500), spread(1500), spread(1500)};
+    f.rotatedNormals[i] = {spread(256), spread(256), spread(256)};
+    f.cameraVertices[i].z = rng() % 10 == 0 ? 9.5f : 50.0f;
+  }
+  for (size_t k = 0; k < f.order.size(); ++k) f.order[k].face = static_cast<int32_t>(rng() % f.order.size());
+  return f;
+}
+
+TEST_F(TexturedMesh, FrontToBackUnderAMaskMatchesThePlainRenderer) {
+  std::mt19937 rng(2024);
+  Texture random(256 * 256), flat(256 * 256, 31);
+  for (auto& p : random) p = static_cast<uint8_t>(rng());
+  const Texture ones = MakeTexture([](int, int) { return 1; });
+  for (int round = 0; round < 36; ++round) {
+    // A third of the rounds with one value all over, as the script paints map 0.
+    const Texture& noise = round % 3 == 2 ? flat : random;
+    BackfaceInvert = round % 4 == 3;
+    PlanarTextureScale = round % 2 ? 700 : 1280;
+    const bool planar = round % 2;
+    MeshFixture f = RandomMesh(rng);
+    auto draw = planar ? DrawMeshPlanarTextured : DrawMeshEnvMapped;
+    auto drawUnder = planar ? DrawMeshPlanarTexturedUnder : DrawMeshEnvMappedUnder;
+
+    GuardedCanvas fast(3), plain(3);
+    draw(f.mesh, noise.data(), fast.data());
+    PlainDrawMesh(f.mesh, planar, noise.data(), plain.data());
+    ASSERT_TRUE(fast.GuardsIntact());
+    ASSERT_EQ(fast.Pixels(), plain.Pixels()) << round;
+
+    // A mask of another mesh's pixels: left alone, the rest as drawn plainly.
+    MeshFixture other = RandomMesh(rng);
+    CoverageMask mask;
+    ClearCoverage(mask);
+    CoverMesh(other.mesh, mask);
+    GuardedCanvas otherWritten;
+    PlainDrawMesh(other.mesh, planar, ones.data(), otherWritten.data());
+    GuardedCanvas under(3), written;
+    drawUnder(f.mesh, noise.data(), under.data(), mask);
+    PlainDrawMesh(f.mesh, planar, ones.data(), written.data());
+    for (int y = 0; y < kCanvasHeight; ++y)
+      for (int x = 0; x < kCanvasWidth; ++x) {
+        const bool before = otherWritten.at(x, y) != 0;
+        ASSERT_EQ(under.at(x, y), before ? 3 : plain.at(x, y)) << round << ": " << x << "," << y;
+        ASSERT_EQ(IsCovered(mask, x, y), before || written.at(x, y) != 0) << round << ": " << x << "," << y;
+      }
   }
 }
 

@@ -95,6 +95,10 @@ TEST(ProjectMesh, ScreenPointsAroundTheCentre) {
     ProjectMesh(m.mesh, c.focal);
     EXPECT_EQ(m.screen[0].x, c.x);
     EXPECT_EQ(m.screen[0].y, c.y);
+    m.screen[0] = {0, 0};
+    ProjectMeshPoints(m.mesh, c.focal);  // the points alone, the same
+    EXPECT_EQ(m.screen[0].x, c.x);
+    EXPECT_EQ(m.screen[0].y, c.y);
   }
   VerticalScale = 1.0f;
 }
@@ -184,9 +188,11 @@ void PlainSort(FaceOrderEntry* order, int32_t lo, int32_t hi) {
 
 TEST(SortFacesByDepth, MatchesThePlainSchemeOnShuffledSubranges) {
   std::mt19937 rng(11);
-  for (int trial = 0; trial < 200; ++trial) {
-    std::vector<int32_t> depths(1 + rng() % 700);
-    const int32_t spread = trial % 2 ? 8 : 100000;  // many ties, or few
+  for (int trial = 0; trial < 300; ++trial) {
+    // Up to the grid mesh's 1922 faces, so that scans cross many blocks of stops.
+    std::vector<int32_t> depths(1 + rng() % (trial % 5 == 0 ? 2000 : 700));
+    const int32_t spreads[] = {8, 100000, 300};  // many ties, few, or some
+    const int32_t spread = spreads[trial % 3];
     for (int32_t& d : depths) d = static_cast<int32_t>(rng() % spread) - spread / 2;
     OrderOnly fast(depths);
     std::shuffle(fast.order.begin(), fast.order.end(), rng);  // faces in any order

@@ -217,3 +217,20 @@ TEST_F(TimelineTest, JumpOverSegmentFourLeavesTheDotGridAsItWas) {
 }
 
 }  // namespace
+
+// The overlay keeps the last strip it drew and draws it again only for another line, level
+// or column: frame by frame over a poem line's rise, its full strength and its fall, and
+// over the credits (six lines a frame, each evicting the last), it stamps what a strip drawn
+// afresh for every frame gives.
+TEST_F(TimelineTest, TextOverlayWithItsKeptStripEqualsOneDrawnAfresh) {
+  const TextEntry& first = TextSchedule.entries[0];
+  for (auto [from, to] : {std::pair{first.start - 3100, first.start + 3100}, {187000, 189500}}) {
+    for (int32_t t = from; t < to; t += 17) {
+      Buffer kept(kCanvasBytes, 90), fresh(kCanvasBytes, 90);
+      DrawTextOverlay(static_cast<float>(t), kept.data());
+      TextSchedule.stripText = nullptr;
+      DrawTextOverlay(static_cast<float>(t), fresh.data());
+      ASSERT_EQ(kept, fresh) << t;
+    }
+  }
+}

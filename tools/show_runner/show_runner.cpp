@@ -29,9 +29,9 @@ bool StartShow(int32_t depth, const char** error) {
 
 void RunShowFrame(int32_t demoTime) {
   DemoTime = demoTime;
-  RunTimeline(Display.frameImage);
+  DrawTimeline();
 }
 
-void PresentShowFrame() { PresentFrame(); }
+void PresentShowFrame() { PresentCanvas(TimelineCanvas()); }
 
 void StopShow() { ReleaseDisplay(); }

@@ -12,9 +12,10 @@ int32_t FrameDemoTime(int64_t frame, int32_t fps);
 // Opens the window and the display at `depth` (15, 16, 24 or 32) and sets up the scenes.
 // False, with a one-line reason in `error`, when any of it fails.
 bool StartShow(int32_t depth, const char** error);
-// Sets DemoTime and runs the scene script into FrameImage.
+// Sets DemoTime and runs the scene script into the canvas.
 void RunShowFrame(int32_t demoTime);
-// Converts FrameImage into the back buffer at the display depth, as the show does.
+// Expands the canvas and converts it into the back buffer at the display depth, as the
+// show does.
 void PresentShowFrame();
 // The headless back buffer after PresentShowFrame (screen_pixels.cpp, headless backend
 // only): 640 x 480 pixels, packed rows, in the layout of the display depth.

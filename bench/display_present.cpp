@@ -1,0 +1,45 @@
+// The frame's way to the back buffer at each depth: the two passes (ExpandCanvas into
+// FrameImage, then PresentFrame) against the one pass of PresentCanvas.
+#include <benchmark/benchmark.h>
+
+#include <random>
+#include <vector>
+
+#include "app/window.h"
+#include "display/display.h"
+#include "display/frame.h"
+
+namespace {
+
+struct Frame {
+  std::vector<uint8_t> canvas = std::vector<uint8_t>(kCanvasBytes);
+  explicit Frame(int depth) {
+    CreateMainWindow();
+    InitDisplay(kScreenWidth, kScreenHeight, depth);
+    std::mt19937 rng(5);
+    for (auto& v : canvas) v = static_cast<uint8_t>(rng());
+    for (uint32_t& entry : PaletteTable) entry = rng() & 0xFFFFFF;
+  }
+  ~Frame() { ReleaseDisplay(); }
+};
+
+void BM_ExpandThenPresent(benchmark::State& state) {
+  Frame f(static_cast<int>(state.range(0)));
+  for (auto _ : state) {
+    ExpandCanvas(Display.frameImage, f.canvas.data());
+    PresentFrame();
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_ExpandThenPresent)->Arg(15)->Arg(16)->Arg(24)->Arg(32);
+
+void BM_PresentCanvas(benchmark::State& state) {
+  Frame f(static_cast<int>(state.range(0)));
+  for (auto _ : state) {
+    PresentCanvas(f.canvas.data());
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_PresentCanvas)->Arg(15)->Arg(16)->Arg(24)->Arg(32);
+
+}  // namespace
