@@ -10,6 +10,7 @@
 #include "app/module_image.h"
 #include "tools/xm-common/mod_file.h"
 #include "tools/xm-common/mxm_image.h"
+#include "tools/xm-common/s3m_file.h"
 #include "tools/xm-common/xm_file.h"
 
 namespace {
@@ -73,7 +74,7 @@ struct PlayableFormat {
 };
 constexpr PlayableFormat kPlayable[] = {
     {"XM", isXm, readXm},
-    {"S3M", isS3mHeader, nullptr},  // the S3M reader goes here
+    {"S3M", isS3mHeader, readS3m},
     {"MOD", looksLikeMod, readMod},  // by its tag, or a 15-sample file by its whole layout
 };
 
