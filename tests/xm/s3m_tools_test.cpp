@@ -12,22 +12,6 @@
 
 namespace {
 
-std::string writeScratch(const std::string& name, const std::vector<uint8_t>& bytes) {
-    const std::string path = scratchDir() + "/" + name;
-    EXPECT_EQ("", writeWholeFile(path, bytes));
-    return path;
-}
-
-// Runs a tool with stderr captured; returns the exit code.
-int runTool(const std::string& args, std::string& stderrText) {
-    const std::string err = scratchDir() + "/stderr.txt";
-    const int code = run(args + " >/dev/null 2>'" + err + "'");
-    std::vector<uint8_t> text;
-    readWholeFile(err.c_str(), 1 << 20, text);
-    stderrText.assign(text.begin(), text.end());
-    return code;
-}
-
 size_t lines(const std::string& text) { return static_cast<size_t>(std::count(text.begin(), text.end(), '\n')); }
 
 }  // namespace
