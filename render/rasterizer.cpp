@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "display/frame.h"
+#include "platform/wide_loops.h"
 #include "render/blend.h"
 #include "render/coverage.h"
 #include "render/fixed_math.h"
@@ -62,7 +63,7 @@ struct CopyTexel {
 template <typename Blend>
 [[gnu::always_inline]] inline void DrawTexels(uint8_t* __restrict dst, int32_t n, uint32_t u, uint32_t v, uint32_t du,
                 uint32_t dv, const uint8_t* texture) {
-  if (n >= kVectorSpan) {
+  if (kWideLanes && n >= kVectorSpan) {
     // Eight columns per step in two groups of four lanes. Only u and v modulo 2^24 select
     // the texel, so the lanes hold them shifted up by 8, which wraps the same way and puts
     // the texel column and row in the top bytes. The eight 16-bit texel offsets (row << 8 |
