@@ -11,6 +11,10 @@
 #include "render/coverage.h"
 #include "render/fixed_math.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 // 16.16 products and sums wrap around on overflow, as 32-bit machine arithmetic does.
@@ -60,8 +64,46 @@ struct CopyTexel {
 
 // n pixels from dst on, u and v at the first and stepped by du, dv after each.
 template <typename Blend>
-[[gnu::always_inline]] inline void DrawTexels(uint8_t* __restrict dst, int32_t n, uint32_t u, uint32_t v, uint32_t du,
+[[gnu::always_inline]] inline void DrawTexels(uint8_t* dst, int32_t n, uint32_t u, uint32_t v, uint32_t du,
                 uint32_t dv, const uint8_t* texture) {
+#if defined(__SSE2__)
+  if (n >= kVectorSpan) {
+    // Eight columns per step. Only u and v modulo 2^24 select the texel, so the lanes hold
+    // them shifted up by 8, which wraps the same way and puts the texel column and row in
+    // the top bytes. The lanes pair u and v of one column (u0 v0 u1 v1, ...): their top
+    // bytes packed in order are the eight 16-bit texel offsets row << 8 | column. Each
+    // texel is stored as it is read (dst is not restrict), one byte store per pixel.
+    const uint32_t du8 = du << 8, dv8 = dv << 8;
+    const __m128i pair = _mm_set_epi32(static_cast<int32_t>(dv8), static_cast<int32_t>(du8),
+                                       static_cast<int32_t>(dv8), static_cast<int32_t>(du8));
+    const __m128i pair2 = _mm_add_epi32(pair, pair), pair4 = _mm_add_epi32(pair2, pair2);
+    const __m128i step = _mm_add_epi32(pair4, pair4);
+    __m128i c01 = _mm_set_epi32(static_cast<int32_t>((v << 8) + dv8), static_cast<int32_t>((u << 8) + du8),
+                                static_cast<int32_t>(v << 8), static_cast<int32_t>(u << 8));
+    __m128i c23 = _mm_add_epi32(c01, pair2), c45 = _mm_add_epi32(c01, pair4);
+    __m128i c67 = _mm_add_epi32(c23, pair4);
+    const int32_t steps = n / 8;
+    for (int32_t k = steps; k > 0; --k, dst += 8) {
+      const __m128i o = _mm_packus_epi16(
+          _mm_packs_epi32(_mm_srli_epi32(c01, 24), _mm_srli_epi32(c23, 24)),
+          _mm_packs_epi32(_mm_srli_epi32(c45, 24), _mm_srli_epi32(c67, 24)));
+      dst[0] = Blend::Apply(dst[0], texture[_mm_extract_epi16(o, 0)]);
+      dst[1] = Blend::Apply(dst[1], texture[_mm_extract_epi16(o, 1)]);
+      dst[2] = Blend::Apply(dst[2], texture[_mm_extract_epi16(o, 2)]);
+      dst[3] = Blend::Apply(dst[3], texture[_mm_extract_epi16(o, 3)]);
+      dst[4] = Blend::Apply(dst[4], texture[_mm_extract_epi16(o, 4)]);
+      dst[5] = Blend::Apply(dst[5], texture[_mm_extract_epi16(o, 5)]);
+      dst[6] = Blend::Apply(dst[6], texture[_mm_extract_epi16(o, 6)]);
+      dst[7] = Blend::Apply(dst[7], texture[_mm_extract_epi16(o, 7)]);
+      c01 = _mm_add_epi32(c01, step), c23 = _mm_add_epi32(c23, step);
+      c45 = _mm_add_epi32(c45, step), c67 = _mm_add_epi32(c67, step);
+    }
+    const uint32_t done = static_cast<uint32_t>(steps) * 8;
+    u += done * du;
+    v += done * dv;
+    n -= static_cast<int32_t>(done);
+  }
+#else
   if (n >= kVectorSpan) {
     // Eight columns per step in two groups of four lanes. Only u and v modulo 2^24 select
     // the texel, so the lanes hold them shifted up by 8, which wraps the same way and puts
@@ -91,6 +133,7 @@ template <typename Blend>
     v += done * dv;
     n -= static_cast<int32_t>(done);
   }
+#endif
   for (; n > 0; --n, ++dst, u += du, v += dv)
     *dst = Blend::Apply(*dst, texture[TexelOffset(u, v)]);
 }
