@@ -185,10 +185,7 @@ void DrawBothEnvMappedPasses(int32_t t, uint8_t* target) {
   DrawMeshEnvMappedUnder(spinning, Assets.maps[4], target, mask);
   DrawMeshStampsSub(spinning, 127, Assets.maps[2], target);
   BackfaceInvert = envInvert;
-  // The second pass itself front to back under a clear mask: the same pixels as drawing it in
-  // order, without painting the faces it hides behind its nearer ones.
-  ClearCoverage(mask);
-  DrawMeshEnvMappedUnder(mesh, Assets.maps[1], target, mask);
+  DrawMeshEnvMapped(mesh, Assets.maps[1], target);
 }
 
 }  // namespace
