@@ -148,13 +148,22 @@ inline bool SpanColumns(const Edge& left, const Edge& right, int32_t& first, int
 
 // Per-column texel steps of a span of more than one column (so xl != xr): the 16.16
 // reciprocal of its width times the integer parts of the texel differences.
-inline void SpanSteps(const Edge& left, const Edge& right, uint32_t& du, uint32_t& dv) {
+// The 16.16 reciprocal of the span's width (saturated when the width is 0; such a span
+// has one column and never uses it).
+inline int32_t SpanReciprocal(const Edge& left, const Edge& right) {
   const int32_t xl = static_cast<int32_t>(left.x), xr = static_cast<int32_t>(right.x);
-  const int32_t f_16_16 = RoundToInt(65536.0 / (WrapSub(xr, xl) / 65536.0));
+  return RoundToInt(65536.0 / (WrapSub(xr, xl) / 65536.0));
+}
+
+inline void SpanSteps(const Edge& left, const Edge& right, int32_t f_16_16, uint32_t& du, uint32_t& dv) {
   du = static_cast<uint32_t>(
       WrapMul(f_16_16, WrapSub(static_cast<int32_t>(right.u), static_cast<int32_t>(left.u)) >> kFracBits));
   dv = static_cast<uint32_t>(
       WrapMul(f_16_16, WrapSub(static_cast<int32_t>(right.v), static_cast<int32_t>(left.v)) >> kFracBits));
+}
+
+inline void SpanSteps(const Edge& left, const Edge& right, uint32_t& du, uint32_t& dv) {
+  SpanSteps(left, right, SpanReciprocal(left, right), du, dv);
 }
 
 // Spans drawn with texels, every column from the left edge to the right one, both ends
@@ -162,10 +171,13 @@ inline void SpanSteps(const Edge& left, const Edge& right, uint32_t& du, uint32_
 template <typename Blend>
 struct TexelSpans {
   static constexpr bool kLowerPartFirst = false;
+  // DrawPart works out the next row's reciprocal before this row's texels, so that the
+  // division overlaps them.
+  static constexpr bool kTakesReciprocal = true;
   const uint8_t* texture;
   uint8_t* target;
 
-  void operator()(int32_t y, const Edge& left, const Edge& right) const {
+  void operator()(int32_t y, const Edge& left, const Edge& right, int32_t reciprocal) const {
     int32_t first, last;
     if (!SpanColumns(left, right, first, last)) return;
     uint8_t* row = target + y * kCanvasWidth;
@@ -175,7 +187,7 @@ struct TexelSpans {
       return;
     }
     uint32_t du, dv, u = left.u, v = left.v;
-    SpanSteps(left, right, du, dv);
+    SpanSteps(left, right, reciprocal, du, dv);
     if (first < 0) {
       const uint32_t skipped = static_cast<uint32_t>(-static_cast<int64_t>(first));
       u += skipped * du;
@@ -284,11 +296,24 @@ void DrawPart(int32_t fromY, int32_t toY, Edge left, Edge right, const Spans& sp
   const uint32_t skipped = static_cast<uint32_t>((first - fromY) * dir);
   left.Advance(skipped);
   right.Advance(skipped);
-  for (int64_t y = first;; y += dir) {
-    spans(static_cast<int32_t>(y), left, right);
-    if (y == last) break;
-    left.Advance(1);
-    right.Advance(1);
+  if constexpr (requires { Spans::kTakesReciprocal; }) {
+    int32_t reciprocal = SpanReciprocal(left, right);
+    for (int64_t y = first;; y += dir) {
+      const Edge thisLeft = left, thisRight = right;
+      left.Advance(1);
+      right.Advance(1);
+      const int32_t next = SpanReciprocal(left, right);
+      spans(static_cast<int32_t>(y), thisLeft, thisRight, reciprocal);
+      if (y == last) break;
+      reciprocal = next;
+    }
+  } else {
+    for (int64_t y = first;; y += dir) {
+      spans(static_cast<int32_t>(y), left, right);
+      if (y == last) break;
+      left.Advance(1);
+      right.Advance(1);
+    }
   }
 }
 
