@@ -46,7 +46,11 @@ int32_t RowReciprocal(int32_t topY, int32_t bottomY) {
   return topY == bottomY ? kFixedOne : RoundToInt(65536.0 / WrapSub(bottomY, topY));
 }
 
+#if defined(__SSE2__)
+constexpr int32_t kPackedSpan = 3;  // shorter spans go pixel by pixel
+#else
 constexpr int32_t kVectorSpan = 8;  // shorter spans go pixel by pixel
+#endif
 
 // Four 32-bit lanes with wrap-around arithmetic, and the same 16 bytes as eight 16-bit
 // lanes (compiler vector extensions).
@@ -67,7 +71,7 @@ template <typename Blend>
 [[gnu::always_inline]] inline void DrawTexels(uint8_t* dst, int32_t n, uint32_t u, uint32_t v, uint32_t du,
                 uint32_t dv, const uint8_t* texture) {
 #if defined(__SSE2__)
-  if (n >= kVectorSpan) {
+  if (n >= kPackedSpan) {
     // Eight columns per step. Only u and v modulo 2^24 select the texel, so the lanes hold
     // them shifted up by 8, which wraps the same way and puts the texel column and row in
     // the top bytes. The lanes pair u and v of one column (u0 v0 u1 v1, ...): their top
@@ -98,10 +102,16 @@ template <typename Blend>
       c01 = _mm_add_epi32(c01, step), c23 = _mm_add_epi32(c23, step);
       c45 = _mm_add_epi32(c45, step), c67 = _mm_add_epi32(c67, step);
     }
-    const uint32_t done = static_cast<uint32_t>(steps) * 8;
-    u += done * du;
-    v += done * dv;
-    n -= static_cast<int32_t>(done);
+    // The last columns, fewer than eight, from one more step's offsets.
+    const int32_t rest = n - steps * 8;
+    if (rest > 0) {
+      alignas(16) uint16_t offsets[8];
+      _mm_store_si128(reinterpret_cast<__m128i*>(offsets),
+                      _mm_packus_epi16(_mm_packs_epi32(_mm_srli_epi32(c01, 24), _mm_srli_epi32(c23, 24)),
+                                       _mm_packs_epi32(_mm_srli_epi32(c45, 24), _mm_srli_epi32(c67, 24))));
+      for (int32_t k = 0; k < rest; ++k) dst[k] = Blend::Apply(dst[k], texture[offsets[k]]);
+    }
+    return;
   }
 #else
   if (n >= kVectorSpan) {
