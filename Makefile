@@ -2,7 +2,7 @@
 JOBS ?= $(shell nproc)
 BUILD := build
 
-.PHONY: all deps configure build run test content capture bench asan tsan xm fuzz-build fuzz fuzz-ci web web-if-present serve-web clean
+.PHONY: all deps configure build run test small content capture bench asan tsan xm fuzz-build fuzz fuzz-ci web web-if-present serve-web clean
 
 all: build
 
@@ -20,6 +20,11 @@ run: build
 
 test: build web-if-present
 	ctest --test-dir $(BUILD) -j $(JOBS) --output-on-failure --timeout 600
+
+# The show packed into one executable of at most 64 KiB (also built by `make build`).
+small: configure
+	@cmake --build $(BUILD) -j $(JOBS) --target demo-small
+	@echo "$(BUILD)/bin/demo-small: $$(stat -c %s $(BUILD)/bin/demo-small) bytes (at most 65536)"
 
 # The browser build (Emscripten) into $(BUILD)/web: index.html, hollowtide.js, hollowtide.wasm.
 # Debian's emcc runs its JavaScript optimiser on the system's node, which finds Debian's

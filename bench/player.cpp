@@ -1,6 +1,7 @@
 // Mixing speed of renderFrames over a 20-channel module busy on every channel, and over real
-// songs that Debian packages ship (ri-li-data's XMs of 26 and 32 channels), read as demo-play
-// reads them; a song that is missing or does not load is reported with the reason.
+// songs that Debian packages ship (a 4-channel MOD of tecnoballz-data, ri-li-data's XMs of
+// 26 and 32 channels), read as demo-play reads them; a song that is missing or does not
+// load is reported with the reason.
 #include "player/player.h"
 
 #include <benchmark/benchmark.h>
@@ -95,6 +96,9 @@ void BM_RenderSongFile(benchmark::State& state, const char* path) {
   state.counters["x_realtime"] =
       benchmark::Counter(static_cast<double>(frames) / kOutputRate, benchmark::Counter::kIsRate);
 }
+BENCHMARK_CAPTURE(BM_RenderSongFile, tecnoballz_fridge_mod_4ch,
+                  "/usr/share/games/tecnoballz/musics/fridge-in-space_from_reg-zbb.mod")
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_RenderSongFile, rili_jeu1_xm_26ch, "/usr/share/games/ri-li/Ri-li/Sounds/jeu1.xm")
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_RenderSongFile, rili_jeu2_xm_32ch, "/usr/share/games/ri-li/Ri-li/Sounds/jeu2.xm")

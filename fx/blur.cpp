@@ -6,10 +6,11 @@
 #include <cstring>
 
 #include "display/frame.h"
+#include "platform/wide_loops.h"
 #include "render/demo_time.h"
 #include "render/fixed_math.h"
 
-#if defined(__SSE2__)
+#if DEMO_WIDE_SSE2
 #include <emmintrin.h>
 #endif
 
@@ -48,7 +49,7 @@ constexpr int32_t kNarrowRadius = 128;
   }
 }
 
-#if defined(__SSE2__)
+#if DEMO_WIDE_SSE2
 // Byte differences entering - leaving of sixteen pixels as two vectors of eight 16-bit lanes.
 inline void Differences(const uint8_t* entering, const uint8_t* leaving, __m128i& lo, __m128i& hi) {
   const __m128i zero = _mm_setzero_si128();
@@ -115,7 +116,7 @@ void WindowPassWide(const uint8_t* __restrict entering, const uint8_t* __restric
 
 void WindowPass(int32_t radius, const uint8_t* entering, const uint8_t* leaving, int32_t sum,
                 int32_t f, uint8_t* out) {
-#if defined(__SSE2__)
+#if DEMO_WIDE_SSE2
   if (radius <= kNarrowRadius) {
     WindowPassNarrow(entering, leaving, sum, f, out);
   } else {

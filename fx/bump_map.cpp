@@ -6,9 +6,10 @@
 
 #include "display/frame.h"
 #include "fx/row_blend.h"
+#include "platform/wide_loops.h"
 #include "render/scene_assets.h"
 
-#if defined(__SSE2__)
+#if DEMO_WIDE_SSE2
 #include <emmintrin.h>
 #endif
 
@@ -21,7 +22,7 @@ struct InverseLight {
   static constexpr int32_t kBiasU = -32, kBiasV = 64;
   static constexpr uint8_t kOutside = 255;
   static uint8_t Lit(uint8_t texel) { return static_cast<uint8_t>(255 - texel); }
-#if defined(__SSE2__)
+#if DEMO_WIDE_SSE2
   static __m128i LitBytes(__m128i texels) { return _mm_xor_si128(texels, _mm_set1_epi8(-1)); }
 #endif
 };
@@ -33,7 +34,7 @@ struct DirectLight {
   static constexpr int32_t kBiasU = 64, kBiasV = 96;
   static constexpr uint8_t kOutside = 0;
   static uint8_t Lit(uint8_t texel) { return texel; }
-#if defined(__SSE2__)
+#if DEMO_WIDE_SSE2
   static __m128i LitBytes(__m128i texels) { return texels; }
 #endif
 };
@@ -52,7 +53,7 @@ uint8_t LightPixel(const uint8_t* row, int32_t x, int32_t rowU, int32_t v_row,
   return Light::Lit(light[v * 256 + u]);
 }
 
-#if defined(__SSE2__)
+#if DEMO_WIDE_SSE2
 // Two texels of the light table as one 16-bit lane: those at the indices in lanes 2k and
 // 2k + 1, the first in the low byte.
 template <int k>
@@ -114,7 +115,7 @@ void LightSixteen(const uint8_t* row, int32_t x, __m128i rowU, __m128i v_row, co
 struct AsLit {
   void Row(int32_t) {}
   uint8_t One(int32_t, uint8_t lit) const { return lit; }
-#if defined(__SSE2__)
+#if DEMO_WIDE_SSE2
   __m128i Wide(int32_t, __m128i lit) const { return lit; }
 #endif
 };
@@ -125,7 +126,7 @@ struct OverUnder {
   const uint8_t* row = nullptr;
   void Row(int32_t y) { row = under + y * kCanvasWidth; }
   uint8_t One(int32_t x, uint8_t lit) const { return mix.One(row[x], lit); }
-#if defined(__SSE2__)
+#if DEMO_WIDE_SSE2
   __m128i Wide(int32_t x, __m128i lit) const {
     return mix.Wide(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x)), lit);
   }
@@ -137,7 +138,7 @@ void BumpMap(int32_t offsetA, int32_t offsetB, const uint8_t* height, uint8_t* t
              Finish finish = {}) {
   const uint8_t* light = Assets.maps[1];
   const int32_t rowU = Light::kBiasU - offsetA;
-#if defined(__SSE2__)
+#if DEMO_WIDE_SSE2
   // 16-bit lanes hold every u and v as long as the offsets stay far from the lane range.
   const bool wide = std::abs(offsetA) < 16384 && std::abs(offsetB) < 16384;
 #endif
@@ -147,7 +148,7 @@ void BumpMap(int32_t offsetA, int32_t offsetB, const uint8_t* height, uint8_t* t
     const int32_t v_row = (y >> Light::kPosShift) + Light::kBiasV - offsetB;
     finish.Row(y);
     int32_t x = kFirst;
-#if defined(__SSE2__)
+#if DEMO_WIDE_SSE2
     if (wide) {
       const __m128i rowUWide = _mm_set1_epi16(static_cast<int16_t>(rowU));
       const __m128i v_rowWide = _mm_set1_epi16(static_cast<int16_t>(v_row));

@@ -7,8 +7,9 @@
 #include "display/frame.h"
 #include "fx/row_blend.h"
 #include "fx/scene_state.h"
+#include "platform/wide_loops.h"
 
-#if defined(__SSE2__)
+#if DEMO_WIDE_SSE2
 #include <emmintrin.h>
 #endif
 
@@ -24,7 +25,7 @@ constexpr int kCreditsTop = 41;
 template <class Op>
 void Combine(const Op& op, const uint8_t* a, const uint8_t* b, uint8_t* target, int begin, int end) {
   int i = begin;
-#if defined(__SSE2__)
+#if DEMO_WIDE_SSE2
   for (; i + 16 <= end; i += 16) {
     const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i));
     const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));

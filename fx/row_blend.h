@@ -5,14 +5,16 @@
 #include <algorithm>
 #include <cstdint>
 
-#if defined(__SSE2__)
+#include "platform/wide_loops.h"
+
+#if DEMO_WIDE_SSE2
 #include <emmintrin.h>
 #endif
 
 struct SaturatingAddOp {
   static constexpr uint8_t kSaturated = 255;
   static uint8_t One(uint8_t p, uint8_t a) { return static_cast<uint8_t>(std::min(p + a, 255)); }
-#if defined(__SSE2__)
+#if DEMO_WIDE_SSE2
   static __m128i Wide(__m128i p, __m128i a) { return _mm_adds_epu8(p, a); }
 #endif
 };
@@ -20,7 +22,7 @@ struct SaturatingAddOp {
 struct SaturatingSubOp {
   static constexpr uint8_t kSaturated = 0;
   static uint8_t One(uint8_t p, uint8_t a) { return static_cast<uint8_t>(p > a ? p - a : 0); }
-#if defined(__SSE2__)
+#if DEMO_WIDE_SSE2
   static __m128i Wide(__m128i p, __m128i a) { return _mm_subs_epu8(p, a); }
 #endif
 };
@@ -34,7 +36,7 @@ struct MixWeights {
   uint8_t One(uint8_t a, uint8_t b) const {
     return static_cast<uint8_t>(static_cast<uint16_t>(a * v + b * w) >> 8);
   }
-#if defined(__SSE2__)
+#if DEMO_WIDE_SSE2
   __m128i Wide(__m128i a, __m128i b) const {
     const __m128i zero = _mm_setzero_si128();
     const __m128i wideW = _mm_set1_epi16(static_cast<int16_t>(w));
@@ -53,7 +55,7 @@ struct MixWeights {
 template <class Op>
 void BlendRun(uint8_t* dst, const uint8_t* src, int32_t count, uint8_t ignored = 0) {
   int32_t n = 0;
-#if defined(__SSE2__)
+#if DEMO_WIDE_SSE2
   const __m128i floor = _mm_set1_epi8(static_cast<char>(ignored));
   const __m128i zero = _mm_setzero_si128();
   for (; n + 16 <= count; n += 16) {

@@ -7,8 +7,9 @@
 
 #include "display/frame.h"
 #include "fx/row_blend.h"
+#include "platform/wide_loops.h"
 
-#if defined(__SSE2__)
+#if DEMO_WIDE_SSE2
 #include <emmintrin.h>
 #endif
 
@@ -27,7 +28,7 @@ uint64_t BlendChunks(const uint8_t* amounts, int32_t x0, int32_t x1, uint64_t sa
   for (; x + 15 <= x1; x += 16) {
     const uint64_t chunk = uint64_t{1} << (x >> 4);
     if (saturated & chunk) continue;
-#if defined(__SSE2__)
+#if DEMO_WIDE_SSE2
     const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x));
     const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(amounts + (x - x0)));
     const __m128i out = Op::Wide(p, a);

@@ -8,8 +8,9 @@
 #include "fx/row_blend.h"
 #include "fx/scene_state.h"
 #include "fx/text_overlay.h"
+#include "platform/wide_loops.h"
 
-#if defined(__SSE2__)
+#if DEMO_WIDE_SSE2
 #include <emmintrin.h>
 #endif
 
@@ -22,7 +23,7 @@ constexpr int kShadowOffset = 2 * kCanvasWidth + 2;  // two rows down, two colum
 // most rows and most of each row empty.
 int32_t FirstInk(const uint8_t* line) {
   int32_t c = 0;
-#if defined(__SSE2__)
+#if DEMO_WIDE_SSE2
   for (; c < kCanvasWidth; c += 16) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + c));
     const int empty = _mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_setzero_si128()));
@@ -36,7 +37,7 @@ int32_t FirstInk(const uint8_t* line) {
 // The last nonzero column of a strip row that has one.
 int32_t LastInk(const uint8_t* line) {
   int32_t c = kCanvasWidth;
-#if defined(__SSE2__)
+#if DEMO_WIDE_SSE2
   for (; c > 0; c -= 16) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + c - 16));
     const int empty = _mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_setzero_si128()));

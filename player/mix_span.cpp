@@ -5,12 +5,14 @@
 #include <cstring>
 #include <type_traits>
 
-#if defined(__x86_64__)
+#include "platform/wide_loops.h"
+
+#if DEMO_WIDE_AVX2
 #include <immintrin.h>
 #define DEMO_MIX_AVX2 1
 #define DEMO_MIX_BLOCKS 1
 #define DEMO_MIX_TARGET __attribute__((target("avx2")))
-#elif defined(__wasm_simd128__)
+#elif DEMO_WIDE_WASM_SIMD
 #include <wasm_simd128.h>
 #define DEMO_MIX_WASM 1
 #define DEMO_MIX_BLOCKS 1

@@ -6,11 +6,12 @@
 #include <cmath>
 #include <utility>
 
+#include "platform/wide_loops.h"
 #include "render/fixed_math.h"
 #include "render/mesh_build.h"
 #include "render/render_settings.h"
 
-#if defined(__SSE2__)
+#if DEMO_WIDE_SSE2
 #include <emmintrin.h>
 #endif
 
@@ -139,7 +140,7 @@ template <bool kLeft>
 uint64_t ScanStops(const int32_t* depth, int32_t from, int32_t count, int32_t pivot) {
   uint64_t bits = 0;
   int32_t b = 0;
-#if defined(__SSE2__)
+#if DEMO_WIDE_SSE2
   const __m128i p = _mm_set1_epi32(pivot);
   for (; b + 4 <= count; b += 4) {
     // Lane n holds the scan's position b + n (the right scan's four reversed).

@@ -7,11 +7,12 @@
 #include <utility>
 
 #include "display/frame.h"
+#include "platform/wide_loops.h"
 #include "render/blend.h"
 #include "render/coverage.h"
 #include "render/fixed_math.h"
 
-#if defined(__SSE2__)
+#if defined(DEMO_WIDE_SSE2)
 #include <emmintrin.h>
 #endif
 
@@ -46,7 +47,7 @@ int32_t RowReciprocal(int32_t topY, int32_t bottomY) {
   return topY == bottomY ? kFixedOne : RoundToInt(65536.0 / WrapSub(bottomY, topY));
 }
 
-#if defined(__SSE2__)
+#if defined(DEMO_WIDE_SSE2)
 constexpr int32_t kPackedSpan = 3;  // shorter spans go pixel by pixel
 #else
 constexpr int32_t kVectorSpan = 8;  // shorter spans go pixel by pixel
@@ -70,7 +71,7 @@ struct CopyTexel {
 template <typename Blend>
 [[gnu::always_inline]] inline void DrawTexels(uint8_t* dst, int32_t n, uint32_t u, uint32_t v, uint32_t du,
                 uint32_t dv, const uint8_t* texture) {
-#if defined(__SSE2__)
+#if defined(DEMO_WIDE_SSE2)
   if (n >= kPackedSpan) {
     // Eight columns per step. Only u and v modulo 2^24 select the texel, so the lanes hold
     // them shifted up by 8, which wraps the same way and puts the texel column and row in
@@ -114,7 +115,7 @@ template <typename Blend>
     return;
   }
 #else
-  if (n >= kVectorSpan) {
+  if (kWideLanes && n >= kVectorSpan) {
     // Eight columns per step in two groups of four lanes. Only u and v modulo 2^24 select
     // the texel, so the lanes hold them shifted up by 8, which wraps the same way and puts
     // the texel column and row in the top bytes. The eight 16-bit texel offsets (row << 8 |

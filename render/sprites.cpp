@@ -5,11 +5,12 @@
 #include <algorithm>
 
 #include "display/frame.h"
+#include "platform/wide_loops.h"
 #include "render/blend.h"
 #include "render/fixed_math.h"
 #include "render/mesh.h"
 
-#if defined(__SSE2__)
+#if DEMO_WIDE_SSE2
 #include <emmintrin.h>
 #endif
 
@@ -18,7 +19,7 @@ namespace {
 // The blend of 16 pixels at once, where there are wide saturating byte operations.
 template <typename Blend>
 struct WideBlend;
-#if defined(__SSE2__)
+#if DEMO_WIDE_SSE2
 template <>
 struct WideBlend<SaturatingAdd> {
   static __m128i Apply(__m128i p, __m128i a) { return _mm_adds_epu8(p, a); }
@@ -34,7 +35,7 @@ struct WideBlend<SaturatingSub> {
 template <typename Blend>
 void DrawUnitStepRow(uint8_t* dst, const uint8_t* texels, int32_t width, int32_t intensity) {
   int32_t n = 0;
-#if defined(__SSE2__)
+#if DEMO_WIDE_SSE2
   const __m128i zero = _mm_setzero_si128(), scale = _mm_set1_epi16(static_cast<int16_t>(intensity));
   for (; n + 16 <= width; n += 16) {
     const __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(texels + n));

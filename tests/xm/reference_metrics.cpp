@@ -179,7 +179,12 @@ ReferenceComparison CompareWithReference(const std::string& path, double seconds
     if (!r.error.empty()) return r;
     const SongLength length = measureSong(module, 0, static_cast<uint64_t>(seconds * kRenderRate));
     const double span = std::min(seconds, static_cast<double>(length.frames) / kRenderRate);
-    const double tick = 2.5 / module.song.tempo;
+    // The tempo the song plays at: a MOD starts at 125 and sets its own on the first row.
+    uint32_t tempo = module.song.tempo;
+    walkSong(module, 0, kRenderRate, [&](const PlayerState& p, uint64_t frame) {
+        if (frame == 0) tempo = p.tempo;
+    });
+    const double tick = 2.5 / tempo;
 
     const size_t slash = path.find_last_of('/');
     const std::string copy = scratchDir() + "/" + (slash == std::string::npos ? path : path.substr(slash + 1));
@@ -188,7 +193,7 @@ ReferenceComparison CompareWithReference(const std::string& path, double seconds
     if (r.error.empty()) r.error = writeWholeFile(copy, bytes);
     if (!r.error.empty()) return r;
     Wav theirs, ours;
-    r.error = referenceRender(copy, span, theirs, module.song.tempo);
+    r.error = referenceRender(copy, span, theirs, tempo);
     if (!r.error.empty()) return r;
     const std::string wav = copy + ".ours.wav";
     const std::string err = copy + ".stderr";

@@ -19,7 +19,7 @@ struct ReferenceComparison {
     std::string skip;        // non-empty: not compared, and why (no openmpt123, no such file)
     std::string error;       // non-empty: a render failed (demo-play's message, for instance)
     double seconds = 0;      // length compared: the requested span, or the song when shorter
-    double tick = 0;         // onset tolerance: one tick at the song's initial tempo
+    double tick = 0;         // onset tolerance: one tick at the tempo the song sets on its first row
     double envelope = 0;     // Pearson correlation of RMS levels in 50 ms windows
     double spectrum = 0;     // Pearson correlation of the mean magnitude spectra
     double onsets = 0;       // min over both directions of the share of clear onsets matched
@@ -35,6 +35,8 @@ struct ReferenceComparison {
 // Renders the module file (any format demo-play reads) with demo-play --wav and with
 // openmpt123 over `seconds`, or over the whole song when it is shorter, and compares the
 // two renders. The file is copied into the scratch folder first, so read-only places work.
+// The reference renders with whole-frame ticks at the tempo the song has after its first row
+// (a MOD starts at 125 and sets its own tempo there).
 ReferenceComparison CompareWithReference(const std::string& path, double seconds = 30);
 
 // The figures for two renders already in memory, over their first `seconds`, onsets to

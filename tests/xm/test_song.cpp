@@ -330,3 +330,19 @@ bool fileExists(const std::string& path) {
     struct stat st;
     return stat(path.c_str(), &st) == 0;
 }
+
+std::string writeScratch(const std::string& name, const std::vector<uint8_t>& bytes) {
+    const std::string path = scratchDir() + "/" + name;
+    const std::string e = writeWholeFile(path, bytes);
+    if (!e.empty()) std::fprintf(stderr, "%s\n", e.c_str());
+    return path;
+}
+
+int runTool(const std::string& args, std::string& stderrText) {
+    const std::string err = scratchDir() + "/stderr.txt";
+    const int code = run(args + " >/dev/null 2>'" + err + "'");
+    std::vector<uint8_t> text;
+    readWholeFile(err.c_str(), 1 << 20, text);
+    stderrText.assign(text.begin(), text.end());
+    return code;
+}

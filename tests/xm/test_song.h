@@ -61,3 +61,8 @@ int run(const std::string& command);
 std::string binary(const char* name);
 std::string scratchDir();
 bool fileExists(const std::string& path);
+// Writes the bytes to scratchDir()/name; returns the path.
+std::string writeScratch(const std::string& name, const std::vector<uint8_t>& bytes);
+// Runs a tool (a shell command line) with its standard output dropped and its standard
+// error captured into `stderrText`; returns the exit code.
+int runTool(const std::string& args, std::string& stderrText);

@@ -11,24 +11,8 @@
 
 namespace {
 
-std::string writeScratch(const std::string& name, const std::vector<uint8_t>& bytes) {
-    const std::string path = scratchDir() + "/" + name;
-    EXPECT_EQ("", writeWholeFile(path, bytes));
-    return path;
-}
-
 void put16(std::vector<uint8_t>& b, size_t at, uint32_t v) { b[at] = static_cast<uint8_t>(v); b[at + 1] = static_cast<uint8_t>(v >> 8); }
 void put32(std::vector<uint8_t>& b, size_t at, uint32_t v) { put16(b, at, v & 0xFFFF); put16(b, at + 2, v >> 16); }
-
-// Runs a tool with stderr captured; returns the exit code.
-int runTool(const std::string& args, std::string& stderrText) {
-    const std::string err = scratchDir() + "/stderr.txt";
-    const int code = run(args + " >/dev/null 2>'" + err + "'");
-    std::vector<uint8_t> text;
-    readWholeFile(err.c_str(), 1 << 20, text);
-    stderrText.assign(text.begin(), text.end());
-    return code;
-}
 
 }  // namespace
 
@@ -126,8 +110,7 @@ TEST(DemoPlay, MalformedAndTruncatedXmFiles) {
         {"speed 0", [](auto& b) { put16(b, 76, 0); }, kRefused, "speed"},
         {"no orders", [](auto& b) { put16(b, 64, 0); }, kRefused, "song length"},
         {"header size past the end", [](auto& b) { put32(b, 60, 0x7FFFFFF0); }, kRefused, "header size"},
-        {"pattern of 0 rows", [&](auto& b) { put16(b, pattern0 + 5, 0); }, kRefused, "rows"},
-        {"pattern of 257 rows", [&](auto& b) { put16(b, pattern0 + 5, 257); }, kRefused, "rows"},
+        {"pattern of 1,025 rows", [&](auto& b) { put16(b, pattern0 + 5, 1025); }, kRefused, "rows"},
         {"packed size past the end", [&](auto& b) { put16(b, pattern0 + 7, 0xFFFF); }, kRefused, "pattern 0"},
         {"packed data ends inside a cell", [&](auto& b) { b[pattern0 + 9] = 0x83; put16(b, pattern0 + 7, 2); },
          kRefused, "inside a cell"},
@@ -140,6 +123,8 @@ TEST(DemoPlay, MalformedAndTruncatedXmFiles) {
              put16(b, pattern0 + 7, 1);
          }, kPlays, ""},
         {"sample header size 5", [&](auto& b) { put32(b, instrument + 29, 5); }, kPlays, ""},
+        {"pattern of 0 rows (64, as trackers read it)", [&](auto& b) { put16(b, pattern0 + 5, 0); }, kPlays, ""},
+        {"pattern of 300 rows", [&](auto& b) { put16(b, pattern0 + 5, 300); }, kPlays, ""},
     };
     for (const Case& c : cases) {
         std::vector<uint8_t> bad = good;

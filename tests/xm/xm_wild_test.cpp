@@ -31,6 +31,28 @@ void expectSameSong(const Song& a, const Song& b, const std::string& what) {
         EXPECT_TRUE(a.instruments[i] == b.instruments[i]) << what << ", instrument " << i + 1;
 }
 
+// A two-channel song at `speed` with one empty pattern of `rows` rows and, for each sample, an
+// instrument of that sample alone (no envelopes).
+Song plainSong(uint8_t speed, uint32_t rows, std::vector<SongSample> samples) {
+    Song s;
+    initSong(s, true);
+    s.channels = 2;
+    s.speed = speed;
+    for (SongSample& sample : samples) {
+        SongInstrument ins;
+        ins.samples.push_back(std::move(sample));
+        ins.volume.value[0] = 64;
+        ins.panning.value[0] = 32;
+        s.instruments.push_back(std::move(ins));
+    }
+    SongPattern pat;
+    pat.rows = rows;
+    pat.cells.assign(size_t{rows} * 2, SongCell{});
+    s.patterns.push_back(pat);
+    s.orders = {0};
+    return s;
+}
+
 // Writes the file, checks that openmpt123 plays it as we do.
 void expectReferenceAgrees(const std::vector<uint8_t>& file, const std::string& name) {
     const std::string path = scratchDir() + "/" + name;
@@ -122,30 +144,18 @@ TEST(XmInTheWild, InstrumentsOfMoreThan16SamplesPlayEveryOne) {
     auto groupOf = [](uint32_t note) { return (note - 1) * 20 / 96; };
     auto noteOfGroup = [](uint32_t g) { return static_cast<uint8_t>(1 + g * 96 / 20 + 1); };
     auto songOf = [&](bool kit) {
-        Song s;
-        initSong(s, true);
-        s.channels = 2;
-        s.speed = 3;
-        for (uint32_t i = 0; i < 20; ++i) {
-            SongInstrument ins;
-            ins.samples.push_back(noiseBurst(1200 + 40 * i));
-            ins.volume.value[0] = 64;
-            ins.panning.value[0] = 32;
-            s.instruments.push_back(ins);
-        }
-        SongPattern pat;
-        pat.rows = 64;
-        pat.cells.assign(64 * 2, SongCell{});
-        for (uint32_t g = 0; g < 20; ++g) pat.cells[g * 2 * 2] = cell(noteOfGroup(g), kit ? 1 : 1 + g);
+        std::vector<SongSample> bursts;
+        for (uint32_t i = 0; i < 20; ++i) bursts.push_back(noiseBurst(1200 + 40 * i));
+        Song s = plainSong(3, 64, bursts);
+        std::vector<SongCell>& cells = s.patterns[0].cells;
+        for (uint32_t g = 0; g < 20; ++g) cells[g * 2 * 2] = cell(noteOfGroup(g), kit ? 1 : 1 + g);
         if (kit) {
-            pat.cells[41 * 2] = cell(noteOfGroup(3), 0);              // no instrument, copy 1 after copy 2 ...
-            pat.cells[43 * 2] = cell(noteOfGroup(18), 0);             // ... then copy 2 again: both switched
-            pat.cells[45 * 2] = cell(0, 1, 0x20);                     // instrument alone, volume 16
-            pat.cells[47 * 2] = cell(noteOfGroup(5), 0, 0, 0x03, 8);  // tone portamento: the copy stays
-            pat.cells[50 * 2 + 1] = cell(noteOfGroup(19), 1);
+            cells[41 * 2] = cell(noteOfGroup(3), 0);              // no instrument, copy 1 after copy 2 ...
+            cells[43 * 2] = cell(noteOfGroup(18), 0);             // ... then copy 2 again: both switched
+            cells[45 * 2] = cell(0, 1, 0x20);                     // instrument alone, volume 16
+            cells[47 * 2] = cell(noteOfGroup(5), 0, 0, 0x03, 8);  // tone portamento: the copy stays
+            cells[50 * 2 + 1] = cell(noteOfGroup(19), 1);
         }
-        s.patterns.push_back(pat);
-        s.orders = {0};
         return xmOf(s);
     };
     XmParts parts = splitXm(songOf(true));
@@ -261,5 +271,73 @@ TEST(XmInTheWild, FileCutInsideItsSamplesKeepsWhatItHolds) {
         const std::vector<int16_t>& padOriginal = whole.instruments[3].samples[0].values;
         for (uint32_t i = 0; i < p.end; ++i)
             EXPECT_EQ(i < c.padValues ? padOriginal[i] : 0, p.values[i]) << c.what << ", value " << i;
+    }
+}
+
+// A delayed note with an instrument starts at its sample's volume in XM players: the reader
+// writes that volume into an empty volume column, where the delay is shorter than the row.
+TEST(XmInTheWild, DelayedNotesWithAnInstrumentStartAtTheSampleVolume) {
+    SongSample saw = loopedSaw(32);
+    saw.volume = 40;
+    Song s = plainSong(4, 8, {saw});
+    struct Case { uint32_t row, channel; SongCell cell; uint8_t volume; };
+    const Case cases[] = {
+        {0, 0, cell(49, 1, 0, 0x31, 3), 0x10 + 40},  // delayed within the row
+        {1, 0, cell(49, 1, 0, 0x31, 4), 0},          // as long as the row: never plays
+        {2, 0, cell(0, 0, 0, 0x0F, 2), 0},           // speed 2 from here ...
+        {2, 1, cell(49, 1, 0, 0x31, 3), 0},          // ... so this one never plays either
+        {3, 0, cell(49, 1, 0x30, 0x31, 1), 0x30},    // a volume of its own stays
+        {4, 0, cell(49, 0, 0, 0x31, 1), 0},          // no instrument: the channel volume, as in XM
+        {5, 1, cell(49, 1, 0, 0x31, 1), 0x10 + 40},
+    };
+    for (const Case& c : cases) s.patterns[0].cells[c.row * 2 + c.channel] = c.cell;
+    Song song;
+    ASSERT_EQ("", readXmClean(xmOf(s), song));
+    for (const Case& c : cases)
+        EXPECT_EQ(c.volume, song.patterns[0].cells[c.row * 2 + c.channel].volume) << "row " << c.row << " channel " << c.channel;
+}
+
+namespace {
+// The pitch class heard on each tick of a render of a sine note arpeggiated by 0, 4 and 7
+// semitones: '0', '4' or '7' by the zero crossings of the tick's middle part.
+std::string arpeggioSteps(const Wav& w, uint32_t ticks) {
+    std::string steps;
+    for (uint32_t t = 0; t < ticks; ++t) {
+        uint32_t crossings = 0;
+        for (size_t i = t * 882 + 101; i < t * 882 + 800; ++i)
+            crossings += (w.samples[2 * i - 2] < 0) != (w.samples[2 * i] < 0);
+        steps += crossings < 36 ? '0' : crossings < 44 ? '4' : '7';
+    }
+    return steps;
+}
+}  // namespace
+
+// FastTracker 2 plays an arpeggio's steps in the other order than our player where the
+// speed is a multiple of 3; the reader swaps them there, and every tick then agrees with
+// openmpt123. At other speeds the orders differ in some ticks and the cells stay.
+TEST(XmInTheWild, ArpeggiosPlayInTheTrackersOrder) {
+    for (uint8_t speed : {3, 5, 6}) {
+        Song s = plainSong(speed, 8, {loopedSine16(64, false)});
+        s.channels = 1;
+        s.patterns[0].cells.assign(8, SongCell{});
+        s.patterns[0].cells[0] = cell(85, 1, 0, 0x00, 0x47);
+        for (uint32_t r = 1; r < 4; ++r) s.patterns[0].cells[r] = cell(0, 0, 0, 0x00, 0x47);
+        const std::vector<uint8_t> file = xmOf(s);  // holds 0x74 where the speed swaps them
+        Song song;
+        ASSERT_EQ("", readXmClean(file, song));
+        EXPECT_EQ(0x47, song.patterns[0].cells[0].parameter) << int(speed);
+        if (!referencePlayerMissing().empty()) continue;
+        const std::string path = scratchDir() + "/arpeggio.xm";
+        ASSERT_EQ("", writeWholeFile(path, file));
+        const uint32_t ticks = 4u * speed;  // the four rows of arpeggio, 882 frames a tick
+        Wav theirs, ours;
+        ASSERT_EQ("", referenceRender(path, ticks * 0.02 + 0.1, theirs));
+        ours = wavOf(renderSong(imageOf(song), 0, (ticks + 2) * 882), kRenderRate);
+        ASSERT_GE(theirs.samples.size(), size_t{2} * ticks * 882);
+        if (speed % 3 == 0) {
+            EXPECT_EQ(arpeggioSteps(theirs, ticks), arpeggioSteps(ours, ticks)) << int(speed);
+        } else {
+            EXPECT_NE(arpeggioSteps(theirs, ticks), arpeggioSteps(ours, ticks)) << int(speed);
+        }
     }
 }

@@ -8,7 +8,9 @@
 
 #include "data/embedded_data.h"
 #include "app/module_image.h"
+#include "tools/xm-common/mod_file.h"
 #include "tools/xm-common/mxm_image.h"
+#include "tools/xm-common/s3m_file.h"
 #include "tools/xm-common/xm_file.h"
 
 namespace {
@@ -60,24 +62,9 @@ bool textAt(const uint8_t* bytes, size_t size, size_t at, const char* text) {
     return size >= at + n && std::memcmp(bytes + at, text, n) == 0;
 }
 bool textAt(const std::vector<uint8_t>& f, size_t at, const char* text) { return textAt(f.data(), f.size(), at, text); }
-bool digit(uint8_t c) { return c >= '0' && c <= '9'; }
 
 bool isXm(const uint8_t* bytes, size_t size) { return textAt(bytes, size, 0, "Extended Module: "); }
 bool isS3mHeader(const uint8_t* bytes, size_t size) { return textAt(bytes, size, 44, "SCRM"); }
-
-// The tags at offset 1080 of 31-sample ProTracker-style files and their multi-channel kin.
-bool isTaggedMod(const uint8_t* bytes, size_t size) {
-    if (size < 1084) return false;
-    const uint8_t* t = bytes + 1080;
-    for (const char* tag : {"M.K.", "M!K!", "M&K!", "N.T.", "FLT4", "FLT8", "4CHN", "CD81", "CD61", "OCTA", "OKTA",
-                            "FA04", "FA06", "FA08", "LARD", "NSMS"}) {
-        if (std::memcmp(t, tag, 4) == 0) return true;
-    }
-    if (digit(t[0]) && std::memcmp(t + 1, "CHN", 3) == 0) return true;                  // 6CHN, 8CHN
-    if (digit(t[0]) && digit(t[1]) && (std::memcmp(t + 2, "CH", 2) == 0 || std::memcmp(t + 2, "CN", 2) == 0))
-        return true;                                                                     // 16CH, 32CN
-    return std::memcmp(t, "TDZ", 3) == 0 && digit(t[3]);
-}
 
 // Readers of the formats that play. A format whose reader is not given is refused by name.
 struct PlayableFormat {
@@ -87,8 +74,8 @@ struct PlayableFormat {
 };
 constexpr PlayableFormat kPlayable[] = {
     {"XM", isXm, readXm},
-    {"S3M", isS3mHeader, nullptr},  // the S3M reader goes here
-    {"MOD", isTaggedMod, nullptr},  // the MOD reader goes here (15-sample files carry no tag)
+    {"S3M", isS3mHeader, readS3m},
+    {"MOD", looksLikeMod, readMod},  // by its tag, or a 15-sample file by its whole layout
 };
 
 // Tracker formats that are recognised but not played: the format's name, or nothing.

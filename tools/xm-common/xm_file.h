@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,20 @@ bool xmEffectOf(uint8_t effect, uint8_t parameter, uint8_t& xmEffect, uint8_t& x
 // Song effect code and parameter of an XM effect (0x0E x y: the extended commands), or
 // false when the player has no such command.
 bool songEffectOf(uint8_t xmEffect, uint8_t xmParameter, uint8_t& effect, uint8_t& parameter);
+
+// Calls `visit` for each cell of the song in the order it plays, following the orders (each
+// pattern's cells on every playing, `first` on its first), with the cell's channel and the
+// speed in force on its row (set-speed effects followed; jumps and breaks are not).
+void followOrders(Song& song, const std::function<void(SongCell& cell, uint32_t channel, uint32_t speed, bool first)>& visit);
+
+// FastTracker 2 plays an arpeggio's note itself on the row's first tick and, on tick t after
+// it, offset (speed - t) mod 3 of (0, x, y); our player plays offset (counter + t) mod 3,
+// its counter running on every arpeggio tick from the note's start. Where the speed is a
+// multiple of 3 and the counter starts the row at 0, the two are the same with x and y
+// swapped: this swaps them in such cells (the reader and the writer both, so the two
+// players sound alike and a song comes back from XM unchanged). Elsewhere the orders differ
+// in some ticks and the cells are left as they are.
+void swapTrackerArpeggios(Song& song);
 
 // XM auto-vibrato types (sine, square, ramp down, ramp up) to the player's wave tables
 // (sine, ramp up, square, ramp down) and back.

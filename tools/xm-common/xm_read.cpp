@@ -5,18 +5,10 @@
 #include <cstring>
 
 #include "player/mxm_format.h"
+#include "tools/xm-common/file_bytes.h"
 #include "tools/xm-common/xm_file.h"
 
 namespace {
-
-struct Bytes {
-    const uint8_t* data;
-    size_t size;
-    bool has(size_t at, size_t n) const { return at <= size && n <= size - at; }
-    uint8_t u8(size_t at) const { return data[at]; }
-    uint16_t u16(size_t at) const { return static_cast<uint16_t>(data[at] | data[at + 1] << 8); }
-    uint32_t u32(size_t at) const { return u16(at) | uint32_t{u16(at + 2)} << 16; }
-};
 
 // The file and the read position; `cut` names the part inside which the file ended, and
 // once it is set nothing further is read (what is missing plays as silence).
@@ -42,6 +34,7 @@ constexpr uint8_t kXm16Bit = 0x10, kXmStereo = 0x20;
 constexpr uint8_t kPackedMark = 0xAD;      // ModPlug's 4-bit ADPCM samples
 constexpr uint32_t kPackedTable = 16;
 constexpr uint32_t kMaxSamplesPerInstrument = 255;
+constexpr uint32_t kMaxRows = 1024;
 
 // One sample header as stored, before its data is read.
 struct XmSample {
@@ -64,12 +57,14 @@ std::string readPattern(XmReader& r, uint32_t p, uint16_t version, Song& song) {
     const size_t headerFields = version == 0x0102 ? 8 : 9;
     if (r.ended(headerFields, "the header of " + where)) return {};
     const uint32_t headerLength = f.u32(r.at);
-    // 1.02 stores the row count less one in a byte.
-    const uint32_t rows = version == 0x0102 ? f.u8(r.at + 5) + 1u : f.u16(r.at + 5);
+    // 1.02 stores the row count less one in a byte; a count of 0 stands for 64 (as trackers
+    // read it), and later trackers write patterns of up to 1,024 rows.
+    uint32_t rows = version == 0x0102 ? f.u8(r.at + 5) + 1u : f.u16(r.at + 5);
+    if (rows == 0) rows = 64;
     const uint32_t packed = version == 0x0102 ? f.u16(r.at + 6) : f.u16(r.at + 7);
     if (headerLength < headerFields) return formatLine("pattern %u: header length %u", p, headerLength);
     if (f.u8(r.at + 4) != 0) return formatLine("pattern %u: unknown packing type %u", p, f.u8(r.at + 4));
-    if (rows < 1 || rows > 256) return formatLine("pattern %u has %u rows (1 to 256 allowed)", p, rows);
+    if (rows > kMaxRows) return formatLine("pattern %u has %u rows (at most 1,024)", p, rows);
     pat.rows = rows;
     pat.cells.assign(size_t{rows} * song.channels, SongCell{});
     if (r.ended(headerLength, "the header of " + where)) return {};
@@ -454,17 +449,18 @@ size_t assignCopies(Song& song, uint32_t fileInstruments, const std::vector<Inst
 // FastTracker 2 starts a delayed note (EDx) that names an instrument at its sample's
 // default volume; our player keeps the channel volume for a delayed note. A set-volume in
 // an empty volume column gives the note that volume (from the row's first tick on, where
-// the tracker sets it on the delayed tick).
+// the tracker sets it on the delayed tick). A delay as long as the row never plays in
+// either, and is left alone; the speed is followed through the orders, each pattern at its
+// first playing.
 void settleDelayedVolumes(Song& song, const std::vector<XmInstrument>& xms) {
-    for (SongPattern& pat : song.patterns) {
-        for (SongCell& c : pat.cells) {
-            if (c.effect != 0x31 || c.parameter == 0 || c.note < 1 || c.note > 96 || c.volume != 0) continue;
-            if (c.instrument < 1 || c.instrument > xms.size()) continue;
-            const SongInstrument& ins = xms[c.instrument - 1].ins;
-            const uint8_t s = ins.sampleMap[c.note - 1];
-            if (s < ins.samples.size()) c.volume = static_cast<uint8_t>(0x10 + ins.samples[s].volume);
-        }
-    }
+    followOrders(song, [&](SongCell& c, uint32_t, uint32_t speed, bool first) {
+        if (!first || c.effect != 0x31 || c.parameter == 0 || c.parameter >= speed || c.note < 1 || c.note > 96 ||
+            c.volume != 0 || c.instrument < 1 || c.instrument > xms.size())
+            return;
+        const SongInstrument& ins = xms[c.instrument - 1].ins;
+        const uint8_t s = ins.sampleMap[c.note - 1];
+        if (s < ins.samples.size()) c.volume = static_cast<uint8_t>(0x10 + ins.samples[s].volume);
+    });
 }
 
 }  // namespace
@@ -545,6 +541,7 @@ std::string readXm(const uint8_t* bytes, size_t size, Song& song, std::vector<st
         song.patterns.push_back(std::move(empty));
     }
     settleDelayedVolumes(song, xms);
+    swapTrackerArpeggios(song);
     std::vector<InstrumentSplit> splits;
     e = splitInstruments(xms, song, splits);
     if (!e.empty()) return e;

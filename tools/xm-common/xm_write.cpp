@@ -186,7 +186,14 @@ std::string writeXm(const Song& song, std::vector<uint8_t>& file, std::vector<st
     o.u16(song.speed);
     o.u16(song.tempo);
     for (uint32_t i = 0; i < 256; ++i) o.u8(i < song.orders.size() ? song.orders[i] : 0);
-    for (const SongPattern& p : song.patterns) writePattern(p, o);
+    // The cells as FastTracker 2 plays them like our player (the patterns alone are copied).
+    Song cells;
+    cells.channels = song.channels;
+    cells.speed = song.speed;
+    cells.orders = song.orders;
+    cells.patterns = song.patterns;
+    swapTrackerArpeggios(cells);
+    for (const SongPattern& p : cells.patterns) writePattern(p, o);
     for (size_t i = 0; i < song.instruments.size(); ++i) {
         e = writeInstrument(song.instruments[i], static_cast<uint32_t>(i + 1), o, lossy);
         if (!e.empty()) return e;
