@@ -12,6 +12,10 @@
 #include "render/coverage.h"
 #include "render/fixed_math.h"
 
+#if defined(DEMO_WIDE_SSE2)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 // 16.16 products and sums wrap around on overflow, as 32-bit machine arithmetic does.
@@ -43,7 +47,11 @@ int32_t RowReciprocal(int32_t topY, int32_t bottomY) {
   return topY == bottomY ? kFixedOne : RoundToInt(65536.0 / WrapSub(bottomY, topY));
 }
 
+#if defined(DEMO_WIDE_SSE2)
+constexpr int32_t kPackedSpan = 3;  // shorter spans go pixel by pixel
+#else
 constexpr int32_t kVectorSpan = 8;  // shorter spans go pixel by pixel
+#endif
 
 // Four 32-bit lanes with wrap-around arithmetic, and the same 16 bytes as eight 16-bit
 // lanes (compiler vector extensions).
@@ -61,8 +69,52 @@ struct CopyTexel {
 
 // n pixels from dst on, u and v at the first and stepped by du, dv after each.
 template <typename Blend>
-[[gnu::always_inline]] inline void DrawTexels(uint8_t* __restrict dst, int32_t n, uint32_t u, uint32_t v, uint32_t du,
+[[gnu::always_inline]] inline void DrawTexels(uint8_t* dst, int32_t n, uint32_t u, uint32_t v, uint32_t du,
                 uint32_t dv, const uint8_t* texture) {
+#if defined(DEMO_WIDE_SSE2)
+  if (n >= kPackedSpan) {
+    // Eight columns per step. Only u and v modulo 2^24 select the texel, so the lanes hold
+    // them shifted up by 8, which wraps the same way and puts the texel column and row in
+    // the top bytes. The lanes pair u and v of one column (u0 v0 u1 v1, ...): their top
+    // bytes packed in order are the eight 16-bit texel offsets row << 8 | column. Each
+    // texel is stored as it is read (dst is not restrict), one byte store per pixel.
+    const uint32_t du8 = du << 8, dv8 = dv << 8;
+    const __m128i pair = _mm_set_epi32(static_cast<int32_t>(dv8), static_cast<int32_t>(du8),
+                                       static_cast<int32_t>(dv8), static_cast<int32_t>(du8));
+    const __m128i pair2 = _mm_add_epi32(pair, pair), pair4 = _mm_add_epi32(pair2, pair2);
+    const __m128i step = _mm_add_epi32(pair4, pair4);
+    __m128i c01 = _mm_set_epi32(static_cast<int32_t>((v << 8) + dv8), static_cast<int32_t>((u << 8) + du8),
+                                static_cast<int32_t>(v << 8), static_cast<int32_t>(u << 8));
+    __m128i c23 = _mm_add_epi32(c01, pair2), c45 = _mm_add_epi32(c01, pair4);
+    __m128i c67 = _mm_add_epi32(c23, pair4);
+    const int32_t steps = n / 8;
+    for (int32_t k = steps; k > 0; --k, dst += 8) {
+      const __m128i o = _mm_packus_epi16(
+          _mm_packs_epi32(_mm_srli_epi32(c01, 24), _mm_srli_epi32(c23, 24)),
+          _mm_packs_epi32(_mm_srli_epi32(c45, 24), _mm_srli_epi32(c67, 24)));
+      dst[0] = Blend::Apply(dst[0], texture[_mm_extract_epi16(o, 0)]);
+      dst[1] = Blend::Apply(dst[1], texture[_mm_extract_epi16(o, 1)]);
+      dst[2] = Blend::Apply(dst[2], texture[_mm_extract_epi16(o, 2)]);
+      dst[3] = Blend::Apply(dst[3], texture[_mm_extract_epi16(o, 3)]);
+      dst[4] = Blend::Apply(dst[4], texture[_mm_extract_epi16(o, 4)]);
+      dst[5] = Blend::Apply(dst[5], texture[_mm_extract_epi16(o, 5)]);
+      dst[6] = Blend::Apply(dst[6], texture[_mm_extract_epi16(o, 6)]);
+      dst[7] = Blend::Apply(dst[7], texture[_mm_extract_epi16(o, 7)]);
+      c01 = _mm_add_epi32(c01, step), c23 = _mm_add_epi32(c23, step);
+      c45 = _mm_add_epi32(c45, step), c67 = _mm_add_epi32(c67, step);
+    }
+    // The last columns, fewer than eight, from one more step's offsets.
+    const int32_t rest = n - steps * 8;
+    if (rest > 0) {
+      alignas(16) uint16_t offsets[8];
+      _mm_store_si128(reinterpret_cast<__m128i*>(offsets),
+                      _mm_packus_epi16(_mm_packs_epi32(_mm_srli_epi32(c01, 24), _mm_srli_epi32(c23, 24)),
+                                       _mm_packs_epi32(_mm_srli_epi32(c45, 24), _mm_srli_epi32(c67, 24))));
+      for (int32_t k = 0; k < rest; ++k) dst[k] = Blend::Apply(dst[k], texture[offsets[k]]);
+    }
+    return;
+  }
+#else
   if (kWideLanes && n >= kVectorSpan) {
     // Eight columns per step in two groups of four lanes. Only u and v modulo 2^24 select
     // the texel, so the lanes hold them shifted up by 8, which wraps the same way and puts
@@ -92,6 +144,7 @@ template <typename Blend>
     v += done * dv;
     n -= static_cast<int32_t>(done);
   }
+#endif
   for (; n > 0; --n, ++dst, u += du, v += dv)
     *dst = Blend::Apply(*dst, texture[TexelOffset(u, v)]);
 }
@@ -106,13 +159,22 @@ inline bool SpanColumns(const Edge& left, const Edge& right, int32_t& first, int
 
 // Per-column texel steps of a span of more than one column (so xl != xr): the 16.16
 // reciprocal of its width times the integer parts of the texel differences.
-inline void SpanSteps(const Edge& left, const Edge& right, uint32_t& du, uint32_t& dv) {
+// The 16.16 reciprocal of the span's width (saturated when the width is 0; such a span
+// has one column and never uses it).
+inline int32_t SpanReciprocal(const Edge& left, const Edge& right) {
   const int32_t xl = static_cast<int32_t>(left.x), xr = static_cast<int32_t>(right.x);
-  const int32_t f_16_16 = RoundToInt(65536.0 / (WrapSub(xr, xl) / 65536.0));
+  return RoundToInt(65536.0 / (WrapSub(xr, xl) / 65536.0));
+}
+
+inline void SpanSteps(const Edge& left, const Edge& right, int32_t f_16_16, uint32_t& du, uint32_t& dv) {
   du = static_cast<uint32_t>(
       WrapMul(f_16_16, WrapSub(static_cast<int32_t>(right.u), static_cast<int32_t>(left.u)) >> kFracBits));
   dv = static_cast<uint32_t>(
       WrapMul(f_16_16, WrapSub(static_cast<int32_t>(right.v), static_cast<int32_t>(left.v)) >> kFracBits));
+}
+
+inline void SpanSteps(const Edge& left, const Edge& right, uint32_t& du, uint32_t& dv) {
+  SpanSteps(left, right, SpanReciprocal(left, right), du, dv);
 }
 
 // Spans drawn with texels, every column from the left edge to the right one, both ends
@@ -120,10 +182,13 @@ inline void SpanSteps(const Edge& left, const Edge& right, uint32_t& du, uint32_
 template <typename Blend>
 struct TexelSpans {
   static constexpr bool kLowerPartFirst = false;
+  // DrawPart works out the next row's reciprocal before this row's texels, so that the
+  // division overlaps them.
+  static constexpr bool kTakesReciprocal = true;
   const uint8_t* texture;
   uint8_t* target;
 
-  void operator()(int32_t y, const Edge& left, const Edge& right) const {
+  void operator()(int32_t y, const Edge& left, const Edge& right, int32_t reciprocal) const {
     int32_t first, last;
     if (!SpanColumns(left, right, first, last)) return;
     uint8_t* row = target + y * kCanvasWidth;
@@ -133,7 +198,7 @@ struct TexelSpans {
       return;
     }
     uint32_t du, dv, u = left.u, v = left.v;
-    SpanSteps(left, right, du, dv);
+    SpanSteps(left, right, reciprocal, du, dv);
     if (first < 0) {
       const uint32_t skipped = static_cast<uint32_t>(-static_cast<int64_t>(first));
       u += skipped * du;
@@ -242,11 +307,24 @@ void DrawPart(int32_t fromY, int32_t toY, Edge left, Edge right, const Spans& sp
   const uint32_t skipped = static_cast<uint32_t>((first - fromY) * dir);
   left.Advance(skipped);
   right.Advance(skipped);
-  for (int64_t y = first;; y += dir) {
-    spans(static_cast<int32_t>(y), left, right);
-    if (y == last) break;
-    left.Advance(1);
-    right.Advance(1);
+  if constexpr (requires { Spans::kTakesReciprocal; }) {
+    int32_t reciprocal = SpanReciprocal(left, right);
+    for (int64_t y = first;; y += dir) {
+      const Edge thisLeft = left, thisRight = right;
+      left.Advance(1);
+      right.Advance(1);
+      const int32_t next = SpanReciprocal(left, right);
+      spans(static_cast<int32_t>(y), thisLeft, thisRight, reciprocal);
+      if (y == last) break;
+      reciprocal = next;
+    }
+  } else {
+    for (int64_t y = first;; y += dir) {
+      spans(static_cast<int32_t>(y), left, right);
+      if (y == last) break;
+      left.Advance(1);
+      right.Advance(1);
+    }
   }
 }
 
