@@ -17,7 +17,7 @@
 #include "render/textured_mesh.h"
 #include "render/vertex_animation.h"
 
-MeshSceneState MeshScenes = {{-10000, 700}, {0, 0, 0, 0}, {}, {}};
+MeshSceneState MeshScenes = {{-10000, 700}, {0, 0, 0, 0}, {}, {}, {}};
 
 namespace {
 
@@ -165,8 +165,8 @@ Mesh SpinningView() {
 
 // The nested spinning mesh with its skin under the environment-mapped mesh. The second
 // pass copies its texels over everything the first drew there and its subtracted points,
-// so the first skips those pixels: the second pass's coverage is marked first, the skin
-// drawn under it, then both passes go on in their order.
+// so it is drawn first, marking its pixels; the skin goes under those and the points skip
+// them.
 void DrawBothEnvMappedPasses(int32_t t, uint8_t* target) {
   PoseSpinningMesh();
   Mesh spinning = SpinningView();
@@ -176,16 +176,17 @@ void DrawBothEnvMappedPasses(int32_t t, uint8_t* target) {
   Mesh& mesh = Assets.mesh602;
   PoseEnvMappedMesh(t);
   TransformAndProject(mesh);
-  CoverageMask& mask = MeshScenes.secondPass;
-  ClearCoverage(mask);
-  CoverMesh(mesh, mask);
+  CoverageMask& envPixels = MeshScenes.secondPass;
+  ClearCoverage(envPixels);
+  DrawMeshEnvMappedCovering(mesh, Assets.maps[1], target, envPixels);
 
   const int32_t envInvert = BackfaceInvert;
   BackfaceInvert = spinningInvert;
-  DrawMeshEnvMappedUnder(spinning, Assets.maps[4], target, mask);
-  DrawMeshStampsSub(spinning, 127, Assets.maps[2], target);
+  CoverageMask& under = MeshScenes.drawnOver;
+  under = envPixels;
+  DrawMeshEnvMappedUnder(spinning, Assets.maps[4], target, under);
+  DrawMeshStampsSubOutside(spinning, 127, Assets.maps[2], envPixels, target);
   BackfaceInvert = envInvert;
-  DrawMeshEnvMapped(mesh, Assets.maps[1], target);
 }
 
 }  // namespace

@@ -35,6 +35,7 @@ struct MeshSceneState {
   SpinState spin;
   SpinningViewArrays spinningView;  // scratch of one frame
   CoverageMask secondPass;          // scratch: the environment-mapped pass's pixels
+  CoverageMask drawnOver;           // scratch: those and the skin's
 };
 extern MeshSceneState MeshScenes;
 

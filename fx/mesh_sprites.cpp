@@ -38,8 +38,10 @@ const SpriteStamp& StampOf(MeshStampSlot& slot, int32_t size) {
   return slot.stamps[size];
 }
 
+// Subtracting with `outside` leaves the pixels it covers alone.
 template <bool kAdd>
-void DrawMeshStamps(const Mesh& mesh, uint8_t intensity, const uint8_t* map, uint8_t* target) {
+void DrawMeshStamps(const Mesh& mesh, uint8_t intensity, const uint8_t* map, uint8_t* target,
+                    const CoverageMask* outside = nullptr) {
   if (mesh.spriteDivisor == 0 || intensity == 0) return;
   MeshStampSlot& slot = SlotFor(map, intensity);
   const float divisor = static_cast<float>(mesh.spriteDivisor);
@@ -50,6 +52,13 @@ void DrawMeshStamps(const Mesh& mesh, uint8_t intensity, const uint8_t* map, uin
     const int32_t size = RoundToInt(base - z / divisor);
     if (size < 2) continue;
     const ScreenPoint p = mesh.screenPoints[i];
+    if (!kAdd && outside != nullptr) {
+      if (size > kMeshStampMaxSize)
+        DrawSpriteSubOutside(p.x, p.y, size, intensity, map, *outside, target);
+      else
+        StampSubOutside(StampOf(slot, size), p.x, p.y, *outside, target);
+      continue;
+    }
     if (size > kMeshStampMaxSize) {
       (kAdd ? DrawSpriteAdd : DrawSpriteSub)(p.x, p.y, size, intensity, map, target);
       continue;
@@ -66,4 +75,9 @@ void DrawMeshStampsAdd(const Mesh& mesh, uint8_t intensity, const uint8_t* map, 
 
 void DrawMeshStampsSub(const Mesh& mesh, uint8_t intensity, const uint8_t* map, uint8_t* target) {
   DrawMeshStamps<false>(mesh, intensity, map, target);
+}
+
+void DrawMeshStampsSubOutside(const Mesh& mesh, uint8_t intensity, const uint8_t* map,
+                              const CoverageMask& outside, uint8_t* target) {
+  DrawMeshStamps<false>(mesh, intensity, map, target, &outside);
 }

@@ -8,6 +8,7 @@
 
 #include "fx/sprite_stamp.h"
 
+struct CoverageMask;
 struct Mesh;
 
 constexpr int kMeshStampMaxSize = 128;  // larger vertex sprites are drawn directly
@@ -37,3 +38,6 @@ extern MeshStampCache MeshStamps;
 // Need TransformMesh and ProjectMesh run on the mesh this frame, like the sprite calls.
 void DrawMeshStampsAdd(const Mesh& mesh, uint8_t intensity, const uint8_t* map, uint8_t* target);
 void DrawMeshStampsSub(const Mesh& mesh, uint8_t intensity, const uint8_t* map, uint8_t* target);
+// DrawMeshStampsSub leaving the pixels `outside` covers alone.
+void DrawMeshStampsSubOutside(const Mesh& mesh, uint8_t intensity, const uint8_t* map,
+                              const CoverageMask& outside, uint8_t* target);

@@ -7,6 +7,7 @@
 
 #include "display/frame.h"
 #include "fx/row_blend.h"
+#include "render/coverage.h"
 #include "platform/wide_loops.h"
 
 #if DEMO_WIDE_SSE2
@@ -65,18 +66,19 @@ void BlendStampRow(const uint8_t* amounts, int32_t edge, int32_t stride, int32_t
   BlendRun<Op>(targetRow + x0, amounts + (x0 - left), count);
 }
 
+// 64-bit edge tests: a vertex just in front of the viewer projects to any int32 centre.
+bool DrawsNothing(const SpriteStamp& s, int32_t x, int32_t y) {
+  const int64_t x64 = x, y64 = y;
+  return s.half == 0 || x64 - s.half >= kCanvasWidth || y64 - s.half >= kCanvasHeight ||
+         x64 + s.half < 0 || y64 + s.half < 0;
+}
+
 // The square covers columns x - half .. x + half - 1 and rows y - half .. y + half - 1;
 // stamp pixel (i, j) is the sprite's texel at offset (i, j) from its top-left corner, as
 // the sprite's own stepping (start (clipped offset) x step, + step per pixel) gives it.
 template <class Op>
 void Stamp(const SpriteStamp& s, int32_t x, int32_t y, uint8_t* target) {
-  if (s.half == 0) return;
-  // 64-bit edge tests: a vertex just in front of the viewer projects to any int32 centre.
-  const int64_t x64 = x, y64 = y;
-  if (x64 - s.half >= kCanvasWidth || y64 - s.half >= kCanvasHeight || x64 + s.half < 0 ||
-      y64 + s.half < 0) {
-    return;
-  }
+  if (DrawsNothing(s, x, y)) return;
   const int32_t left = x - s.half, top = y - s.half;
   const int32_t y0 = std::max(top, 0);
   const int32_t y1 = std::min(top + s.edge - 1, kCanvasHeight - 1);
@@ -154,6 +156,21 @@ void StampAdd(const SpriteStamp& stamp, int32_t x, int32_t y, uint8_t* target) {
 
 void StampSub(const SpriteStamp& stamp, int32_t x, int32_t y, uint8_t* target) {
   Stamp<SubOp>(stamp, x, y, target);
+}
+
+void StampSubOutside(const SpriteStamp& s, int32_t x, int32_t y, const CoverageMask& outside,
+                     uint8_t* target) {
+  if (DrawsNothing(s, x, y)) return;
+  const int32_t left = x - s.half, top = y - s.half;
+  const int32_t y0 = std::max(top, 0), y1 = std::min(top + s.edge - 1, kCanvasHeight - 1);
+  const int32_t x0 = std::max(left, 0), x1 = std::min(left + s.edge - 1, kCanvasWidth - 1);
+  for (int32_t row = y0; row <= y1; ++row) {
+    const uint8_t* amounts = s.amount + (row - top) * s.stride - left;
+    uint8_t* out = target + row * kCanvasWidth;
+    ForEachUncoveredRun(outside.rows[row], x0, x1, [&](int32_t a, int32_t b) {
+      BlendRun<SubOp>(out + a, amounts + a, b - a + 1);
+    });
+  }
 }
 
 uint64_t StampRowAddChunks(const uint8_t* amounts, int32_t x0, int32_t x1, uint64_t saturated,

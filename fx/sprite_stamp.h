@@ -4,6 +4,8 @@
 #pragma once
 #include <cstdint>
 
+struct CoverageMask;
+
 constexpr int kStampMaxEdge = 464;  // largest square edge: size 465 (or 464)
 
 // A stamp over caller-owned storage of StampBytes(size, padded) bytes.
@@ -28,6 +30,9 @@ void BuildSpriteStamp(SpriteStamp& stamp, uint8_t* storage, int32_t size, uint8_
 // Adds or subtracts the stamp centred at (x, y) into a 640 x 280 target, clipped.
 void StampAdd(const SpriteStamp& stamp, int32_t x, int32_t y, uint8_t* target);
 void StampSub(const SpriteStamp& stamp, int32_t x, int32_t y, uint8_t* target);
+// StampSub leaving the pixels `outside` covers alone.
+void StampSubOutside(const SpriteStamp& stamp, int32_t x, int32_t y, const CoverageMask& outside,
+                     uint8_t* target);
 
 // A stamp whose rows are built when first asked for: for large dots most rows are never
 // needed once the image they cover has saturated.

@@ -178,8 +178,9 @@ inline void SpanSteps(const Edge& left, const Edge& right, uint32_t& du, uint32_
 }
 
 // Spans drawn with texels, every column from the left edge to the right one, both ends
-// inclusive; columns left of the canvas are skipped by advancing u and v over them.
-template <typename Blend>
+// inclusive; columns left of the canvas are skipped by advancing u and v over them. With
+// kCovers the columns written are also marked in `cover`.
+template <typename Blend, bool kCovers = false>
 struct TexelSpans {
   static constexpr bool kLowerPartFirst = false;
   // DrawPart works out the next row's reciprocal before this row's texels, so that the
@@ -187,10 +188,12 @@ struct TexelSpans {
   static constexpr bool kTakesReciprocal = true;
   const uint8_t* texture;
   uint8_t* target;
+  CoverageMask* cover = nullptr;
 
   void operator()(int32_t y, const Edge& left, const Edge& right, int32_t reciprocal) const {
     int32_t first, last;
     if (!SpanColumns(left, right, first, last)) return;
+    if constexpr (kCovers) CoverColumns(cover->rows[y], std::max(first, 0), last);
     uint8_t* row = target + y * kCanvasWidth;
     // A one-pixel span shows the texel at the left edge; the steps would only matter after it.
     if (first == last) {
@@ -410,6 +413,11 @@ void FillFlatTriangleUnder(TriVertex p0, TriVertex p1, TriVertex p2, uint8_t val
                            uint8_t* target, CoverageMask& mask) {
   if (HiddenUnder(mask, p0, p1, p2)) return;
   Fill(p0, p1, p2, MaskedSpans<FlatRuns>{FlatRuns{value}, target, &mask});
+}
+
+void FillTexturedTriangleCovering(TriVertex p0, TriVertex p1, TriVertex p2, const uint8_t* texture,
+                                  uint8_t* target, CoverageMask& mask) {
+  Fill(p0, p1, p2, TexelSpans<CopyTexel, true>{texture, target, &mask});
 }
 
 void CoverTriangle(TriVertex p0, TriVertex p1, TriVertex p2, CoverageMask& mask) {

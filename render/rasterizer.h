@@ -35,3 +35,6 @@ void FillFlatTriangleUnder(TriVertex p0, TriVertex p1, TriVertex p2, uint8_t val
 
 // Covers exactly the pixels that FillTexturedTriangle would write; writes no pixel.
 void CoverTriangle(TriVertex p0, TriVertex p1, TriVertex p2, CoverageMask& mask);
+// FillTexturedTriangle in copy mode and CoverTriangle in one pass.
+void FillTexturedTriangleCovering(TriVertex p0, TriVertex p1, TriVertex p2, const uint8_t* texture,
+                                  uint8_t* target, CoverageMask& mask);

@@ -7,6 +7,7 @@
 #include "display/frame.h"
 #include "platform/wide_loops.h"
 #include "render/blend.h"
+#include "render/coverage.h"
 #include "render/fixed_math.h"
 #include "render/mesh.h"
 
@@ -50,9 +51,10 @@ void DrawUnitStepRow(uint8_t* dst, const uint8_t* texels, int32_t width, int32_t
   for (; n < width; ++n) dst[n] = Blend::Apply(dst[n], (texels[n] * intensity) >> 8);
 }
 
+// With `outside`, pixels it covers are left alone.
 template <typename Blend>
 void DrawSprite(int32_t x, int32_t y, int32_t size, uint8_t intensity, const uint8_t* map,
-                uint8_t* target) {
+                uint8_t* target, const CoverageMask* outside = nullptr) {
   if (size < 2 || intensity == 0) return;
   // 64-bit edges: centre and size are arbitrary int32 values.
   const int64_t half = size / 2;
@@ -71,6 +73,17 @@ void DrawSprite(int32_t x, int32_t y, int32_t size, uint8_t intensity, const uin
   int32_t rows = static_cast<int32_t>(std::min<int64_t>(bottom, kCanvasHeight - 1)) - y0 + 1;
 
   uint8_t* row = target + y0 * kCanvasWidth + x0;
+  if (outside != nullptr) {
+    for (int32_t py = y0; rows > 0; --rows, ++py, row += kCanvasWidth, v_16_16 += step_16_16) {
+      const uint8_t* mapRow = map + ((v_16_16 >> 16) & 255) * 256;
+      int32_t u_16_16 = u0_16_16;
+      for (int32_t n = 0; n < width; ++n, u_16_16 += step_16_16) {
+        if (IsCovered(*outside, x0 + n, py)) continue;
+        row[n] = Blend::Apply(row[n], (mapRow[u_16_16 >> 16] * intensity) >> 8);
+      }
+    }
+    return;
+  }
   if (step_16_16 == kFixedOne) {
     for (; rows > 0; --rows, row += kCanvasWidth, v_16_16 += step_16_16)
       DrawUnitStepRow<Blend>(row, map + ((v_16_16 >> 16) & 255) * 256 + (u0_16_16 >> 16), width,
@@ -113,6 +126,11 @@ void DrawSpriteAdd(int32_t x, int32_t y, int32_t size, uint8_t intensity, const 
 void DrawSpriteSub(int32_t x, int32_t y, int32_t size, uint8_t intensity, const uint8_t* map,
                    uint8_t* target) {
   DrawSprite<SaturatingSub>(x, y, size, intensity, map, target);
+}
+
+void DrawSpriteSubOutside(int32_t x, int32_t y, int32_t size, uint8_t intensity,
+                          const uint8_t* map, const CoverageMask& outside, uint8_t* target) {
+  DrawSprite<SaturatingSub>(x, y, size, intensity, map, target, &outside);
 }
 
 void DrawMeshSpritesAdd(const Mesh& mesh, uint8_t intensity, const uint8_t* map,

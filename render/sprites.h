@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 
+struct CoverageMask;
 struct Mesh;
 
 // Draws `map` scaled to a square of size / 2 * 2 pixels centred at (x, y), each texel t > 0
@@ -14,6 +15,10 @@ void DrawSpriteAdd(int32_t x, int32_t y, int32_t size, uint8_t intensity, const 
 // As DrawSpriteAdd, but subtracts, clamped at 0.
 void DrawSpriteSub(int32_t x, int32_t y, int32_t size, uint8_t intensity, const uint8_t* map,
                    uint8_t* target);
+
+// As DrawSpriteSub, leaving the pixels `outside` covers alone.
+void DrawSpriteSubOutside(int32_t x, int32_t y, int32_t size, uint8_t intensity,
+                          const uint8_t* map, const CoverageMask& outside, uint8_t* target);
 
 // One sprite per vertex of a mesh transformed and projected this frame, in vertex order, at
 // its screen point with size round(spriteBase - z / spriteDivisor); vertices with camera

@@ -89,6 +89,18 @@ void DrawMeshInOrder(const Mesh& mesh, Coords coords, const uint8_t* texture, ui
   });
 }
 
+// In order, marking in `mask` every pixel written.
+template <typename Coords>
+void DrawMeshInOrderCovering(const Mesh& mesh, Coords coords, const uint8_t* texture,
+                             uint8_t* target, CoverageMask& mask) {
+  ForEachDrawnFace<false>(mesh, [&](const MeshFace& face, const ScreenPoint& a,
+                                    const ScreenPoint& b, const ScreenPoint& c) {
+    const TexCoord ta = coords(mesh, face.a), tb = coords(mesh, face.b), tc = coords(mesh, face.c);
+    FillTexturedTriangleCovering(TriVertex{a.x, a.y, ta.u, ta.v}, TriVertex{b.x, b.y, tb.u, tb.v},
+                                 TriVertex{c.x, c.y, tc.u, tc.v}, texture, target, mask);
+  });
+}
+
 template <typename Coords>
 void DrawMeshUnder(const Mesh& mesh, Coords coords, const uint8_t* texture, uint8_t* target,
                    CoverageMask& mask) {
@@ -142,6 +154,11 @@ void DrawMeshPlanarTexturedUnder(const Mesh& mesh, const uint8_t* texture, uint8
 void DrawMeshEnvMappedUnder(const Mesh& mesh, const uint8_t* texture, uint8_t* target,
                             CoverageMask& mask) {
   DrawMeshUnder(mesh, EnvCoords{}, texture, target, mask);
+}
+
+void DrawMeshEnvMappedCovering(const Mesh& mesh, const uint8_t* texture, uint8_t* target,
+                               CoverageMask& mask) {
+  DrawMeshInOrderCovering(mesh, EnvCoords{}, texture, target, mask);
 }
 
 void CoverMesh(const Mesh& mesh, CoverageMask& mask) {

@@ -37,3 +37,6 @@ void DrawMeshEnvMappedUnder(const Mesh& mesh, const uint8_t* texture, uint8_t* t
 // Covers the pixels that either drawing call would write for the mesh as it stands (the
 // face tests read BackfaceInvert now), writing none.
 void CoverMesh(const Mesh& mesh, CoverageMask& mask);
+// DrawMeshEnvMapped and CoverMesh in one pass.
+void DrawMeshEnvMappedCovering(const Mesh& mesh, const uint8_t* texture, uint8_t* target,
+                               CoverageMask& mask);

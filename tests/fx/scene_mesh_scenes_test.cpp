@@ -19,7 +19,7 @@ class SceneMeshScenes : public testing::Test {
  protected:
   void SetUp() override {
     BuildSceneAssets();
-    MeshScenes = {{-10000, 700}, {0, 0, 0, 0}, {}, {}};
+    MeshScenes = {{-10000, 700}, {0, 0, 0, 0}, {}, {}, {}};
   }
   std::vector<uint8_t> Blank() const { return std::vector<uint8_t>(kCanvasBytes, 0); }
 };
