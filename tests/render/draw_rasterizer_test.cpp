@@ -250,19 +250,32 @@ TEST(Triangle, ReverseOrderUnderAMaskEqualsPlainOrderOnUncoveredPixels) {
   }
 }
 
+// Also for the fill that copies and covers in one pass, over a mask with bits set already
+// (they must stay) and a canvas of noise (its pixels are those of the plain copy).
 TEST(Triangle, CoverageIsExactlyThePixelsWritten) {
   std::mt19937 rng(57);
   const Texture ones = MakeTexture([](int, int) { return 1; });
+  const Texture noise = MakeTexture([](int u, int v) { return (u * 37 + v * 101 + u * v) & 255; });
   for (int round = 0; round < 200; ++round) {
     const std::vector<TriVertex> corners = RandomTriangles(rng, 1);
-    CoverageMask mask;
+    CoverageMask mask, both;
     ClearCoverage(mask);
+    for (auto& row : both.rows)
+      for (uint64_t& word : row) word = (uint64_t{rng()} << 32 | rng()) & (uint64_t{rng()} << 32 | rng());
+    const CoverageMask before = both;
     CoverTriangle(corners[0], corners[1], corners[2], mask);
-    GuardedCanvas written;
+    GuardedCanvas written, plain, filled;
     PlainTriangle(corners[0], corners[1], corners[2], ones.data(), written.data(), false);
+    for (int i = 0; i < kCanvasBytes; ++i) plain.data()[i] = filled.data()[i] = static_cast<uint8_t>(rng());
+    PlainTriangle(corners[0], corners[1], corners[2], noise.data(), plain.data(), false);
+    FillTexturedTriangleCovering(corners[0], corners[1], corners[2], noise.data(), filled.data(), both);
+    ASSERT_EQ(filled.Pixels(), plain.Pixels()) << round;
     for (int y = 0; y < kCanvasHeight; ++y)
-      for (int x = 0; x < kCanvasWidth; ++x)
+      for (int x = 0; x < kCanvasWidth; ++x) {
         ASSERT_EQ(IsCovered(mask, x, y), written.at(x, y) != 0) << round << ": " << x << "," << y;
+        ASSERT_EQ(IsCovered(both, x, y), written.at(x, y) != 0 || IsCovered(before, x, y))
+            << round << ": " << x << "," << y;
+      }
   }
 }
 
