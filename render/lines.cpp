@@ -25,29 +25,6 @@ bool InLineArea(int32_t x, int32_t y) {
   return x >= 0 && x < kLineAreaWidth && y >= 0 && y < kLineAreaHeight;
 }
 
-}  // namespace
-
-void DrawLineClipped(int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint8_t* target) {
-  constexpr int32_t kFarX = kLineAreaWidth - 1, kFarY = kLineAreaHeight - 1;
-  if ((x0 > kFarX && x1 > kFarX) || (x0 < 0 && x1 < 0) || (y0 > kFarY && y1 > kFarY) ||
-      (y0 < 0 && y1 < 0))
-    return;
-  // Each move uses the other endpoint as it stands after the moves before it.
-  if (x0 > kFarX && !MoveOntoEdge(x0, y0, x1, y1, kFarX)) return;
-  if (x1 > kFarX && !MoveOntoEdge(x1, y1, x0, y0, kFarX)) return;
-  if (x0 < 0 && !MoveOntoEdge(x0, y0, x1, y1, 0)) return;
-  if (x1 < 0 && !MoveOntoEdge(x1, y1, x0, y0, 0)) return;
-  if (y0 > kFarY && !MoveOntoEdge(y0, x0, y1, x1, kFarY)) return;
-  if (y1 > kFarY && !MoveOntoEdge(y1, x1, y0, x0, kFarY)) return;
-  if (y0 < 0 && !MoveOntoEdge(y0, x0, y1, x1, 0)) return;
-  if (y1 < 0 && !MoveOntoEdge(y1, x1, y0, x0, 0)) return;
-  if (!InLineArea(x0, y0) || !InLineArea(x1, y1)) return;
-  DrawLineAA(target, static_cast<float>(x0), static_cast<float>(y0), static_cast<float>(x1),
-             static_cast<float>(y1));
-}
-
-namespace {
-
 // The n steps of a line whose major axis moves by majorMove bytes per step; the minor axis
 // (kMinorUnit bytes: a column for a y-major line, a row for an x-major one, also the offset
 // of the second pixel) follows a 16.16 position that starts on a whole pixel. The walk keeps
@@ -67,12 +44,8 @@ void WalkLine(uint8_t* pixel, int32_t n, int32_t step_16_16, int32_t majorMove) 
   }
 }
 
-}  // namespace
-
-void DrawLineAA(uint8_t* target, float x0, float y0, float x1, float y1) {
-  const int32_t X0 = RoundToInt(x0), Y0 = RoundToInt(y0);
-  const int32_t X1 = RoundToInt(x1), Y1 = RoundToInt(y1);
-  if (!InLineArea(X0, Y0) || !InLineArea(X1, Y1)) return;
+// A line between two points of the line area.
+void DrawLineInArea(uint8_t* target, int32_t X0, int32_t Y0, int32_t X1, int32_t Y1) {
   const int32_t dx = std::abs(X1 - X0), dy = std::abs(Y1 - Y0);
   const int32_t n = dx > dy ? dx : dy;
   if (n < 2) return;
@@ -91,6 +64,32 @@ void DrawLineAA(uint8_t* target, float x0, float y0, float x1, float y1) {
     WalkLine<1>(pixel, n, step_16_16, majorMove);
   else
     WalkLine<kCanvasWidth>(pixel, n, step_16_16, majorMove);
+}
+
+}  // namespace
+
+void DrawLineClipped(int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint8_t* target) {
+  constexpr int32_t kFarX = kLineAreaWidth - 1, kFarY = kLineAreaHeight - 1;
+  if ((x0 > kFarX && x1 > kFarX) || (x0 < 0 && x1 < 0) || (y0 > kFarY && y1 > kFarY) ||
+      (y0 < 0 && y1 < 0))
+    return;
+  // Each move uses the other endpoint as it stands after the moves before it.
+  if (x0 > kFarX && !MoveOntoEdge(x0, y0, x1, y1, kFarX)) return;
+  if (x1 > kFarX && !MoveOntoEdge(x1, y1, x0, y0, kFarX)) return;
+  if (x0 < 0 && !MoveOntoEdge(x0, y0, x1, y1, 0)) return;
+  if (x1 < 0 && !MoveOntoEdge(x1, y1, x0, y0, 0)) return;
+  if (y0 > kFarY && !MoveOntoEdge(y0, x0, y1, x1, kFarY)) return;
+  if (y1 > kFarY && !MoveOntoEdge(y1, x1, y0, x0, kFarY)) return;
+  if (y0 < 0 && !MoveOntoEdge(y0, x0, y1, x1, 0)) return;
+  if (y1 < 0 && !MoveOntoEdge(y1, x1, y0, x0, 0)) return;
+  // Whole coordinates in the line area: DrawLineAA's rounding would give them back unchanged.
+  if (InLineArea(x0, y0) && InLineArea(x1, y1)) DrawLineInArea(target, x0, y0, x1, y1);
+}
+
+void DrawLineAA(uint8_t* target, float x0, float y0, float x1, float y1) {
+  const int32_t X0 = RoundToInt(x0), Y0 = RoundToInt(y0);
+  const int32_t X1 = RoundToInt(x1), Y1 = RoundToInt(y1);
+  if (InLineArea(X0, Y0) && InLineArea(X1, Y1)) DrawLineInArea(target, X0, Y0, X1, Y1);
 }
 
 void DrawMeshWireframe(const Mesh& mesh, uint8_t* target) {
