@@ -85,6 +85,10 @@ struct Figures {
   double playerRealtime;
 };
 
+// x / of, or 0 where the clock gave no time at all (a browser's virtual clock), so that the
+// JSON never holds a NaN or an infinity.
+double Ratio(double x, double of) { return of > 0 ? x / of : 0; }
+
 void PrintJson(const Figures& f) {
   auto stats = [&f](const FrameStats& s, int32_t worstAt) {
     char text[256];
@@ -92,7 +96,7 @@ void PrintJson(const Figures& f) {
                   "{\"frames\": %lld, \"median_us\": %.1f, \"p99_us\": %.1f, \"max_us\": %.1f, "
                   "\"median_floors\": %.2f, \"max_floors\": %.2f, \"max_at_ms\": %d}",
                   static_cast<long long>(s.frames), s.medianUs, s.p99Us, s.maxUs,
-                  s.medianUs / f.floorUs, s.maxUs / f.floorUs, worstAt);
+                  Ratio(s.medianUs, f.floorUs), Ratio(s.maxUs, f.floorUs), worstAt);
     return std::string(text);
   };
   std::printf("{\"floor_us\": %.1f, \"segments\": {", f.floorUs);
@@ -101,7 +105,7 @@ void PrintJson(const Figures& f) {
                 stats(f.segments[s % 9], f.worstAt[s % 9]).c_str());
   std::printf("}, \"show\": %s, \"dissolve\": {\"t%d_us\": %.1f, \"t%d_us\": %.1f, \"ratio\": %.3f}, "
               "\"player_x_realtime\": %.1f, \"startup_ms\": %.1f}\n",
-              stats(f.show, f.worstAt[9]).c_str(), kDissolveEarly, f.early, kDissolveLate, f.late, f.late / f.early,
+              stats(f.show, f.worstAt[9]).c_str(), kDissolveEarly, f.early, kDissolveLate, f.late, Ratio(f.late, f.early),
               f.playerRealtime, f.startupMs);
 }
 
@@ -112,12 +116,12 @@ void PrintTable(const Figures& f) {
   auto row = [&f](const char* name, const FrameStats& s, int32_t worstAt) {
     std::printf("%-8s %7lld %10.1f %10.1f %10.1f %8.2f %8.2f %9d\n", name,
                 static_cast<long long>(s.frames), s.medianUs, s.p99Us, s.maxUs,
-                s.medianUs / f.floorUs, s.maxUs / f.floorUs, worstAt);
+                Ratio(s.medianUs, f.floorUs), Ratio(s.maxUs, f.floorUs), worstAt);
   };
   for (int s = 1; s <= 9; ++s) row(SegmentName(s % 9), f.segments[s % 9], f.worstAt[s % 9]);
   row("show", f.show, f.worstAt[9]);
   std::printf("dissolve: %d ms %.1f us, %d ms %.1f us, ratio %.3f\n", kDissolveEarly, f.early,
-              kDissolveLate, f.late, f.late / f.early);
+              kDissolveLate, f.late, Ratio(f.late, f.early));
   std::printf("player: %.1f x real time over %d s of the song\n", f.playerRealtime, kSongSeconds);
   std::printf("start-up: %.1f ms\n", f.startupMs);
 }
