@@ -134,13 +134,27 @@ const uint32_t* ConvertPalette(uint32_t* table) {
   return table;
 }
 
+// The ten tables (20 KB) cost about 40,000 instructions to build, and the colours change
+// on few frames: they are rebuilt only when PaletteTable differs from the colours they were
+// built from.
+const RgbPlaces& CurrentRgbPlaces() {
+  static RgbPlaces places;
+  static uint32_t builtFrom[256];
+  static bool built = false;
+  if (!built || std::memcmp(builtFrom, PaletteTable, sizeof builtFrom) != 0) {
+    BuildRgbPlaces(places);
+    std::memcpy(builtFrom, PaletteTable, sizeof builtFrom);
+    built = true;
+  }
+  return places;
+}
+
 void ConvertCanvas(int32_t depth, const uint8_t* canvas, uint8_t* out) {
   uint32_t table[256];
-  RgbPlaces places;
   switch (depth) {
     case 15: ExpandBand16(canvas, ConvertPalette<Pack555>(table), out); break;
     case 16: ExpandBand16(canvas, ConvertPalette<Pack565>(table), out); break;
-    case 24: BuildRgbPlaces(places); ExpandBand24(canvas, places, out); break;
+    case 24: ExpandBand24(canvas, CurrentRgbPlaces(), out); break;
     default: ExpandBand32(canvas, PaletteTable, out); break;
   }
 }

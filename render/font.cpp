@@ -3,7 +3,12 @@
 
 #include <cstring>
 
+#include "platform/wide_loops.h"
 #include "render/blend.h"
+
+#ifdef DEMO_WIDE_SSE2
+#include <emmintrin.h>
+#endif
 
 FontState Font;
 
@@ -19,14 +24,58 @@ bool HasGlyph(uint8_t ch) {
 
 // k is 1..256; glyph pixels sit in the rows below the marker row.
 template <typename Blend>
-void DrawGlyph(const Glyph& glyph, uint8_t* cell, int32_t pitch, int32_t k, int32_t rows) {
-  const uint8_t* src = Font.sheet + glyph.start + kFontSheetWidth;
+void DrawGlyphPlain(const uint8_t* src, uint8_t* cell, int32_t width, int32_t pitch, int32_t k,
+                    int32_t rows) {
   for (int32_t r = 0; r < rows; ++r, src += kFontSheetWidth, cell += pitch) {
-    for (int32_t c = 0; c < glyph.width; ++c) {
+    for (int32_t c = 0; c < width; ++c) {
       const int32_t p = src[c];
       if (p > 0) cell[c] = Blend::Apply(cell[c], (p * k) >> 4);
     }
   }
+}
+
+#ifdef DEMO_WIDE_SSE2
+inline __m128i BlendBytes(SaturatingAdd, __m128i cell, __m128i amount) { return _mm_adds_epu8(cell, amount); }
+inline __m128i BlendBytes(SaturatingSub, __m128i cell, __m128i amount) { return _mm_subs_epu8(cell, amount); }
+
+// Eight columns: (p * k) >> 4 in 16-bit lanes (at most 65,280 before the shift), packed to
+// bytes saturating at 255, which blends as any larger amount does. A pixel of 0 gives 0, which
+// leaves the cell as it is, as does a lane cleared in `keep`.
+template <typename Blend>
+inline void BlendEight(const uint8_t* src, uint8_t* cell, __m128i k16, __m128i keep) {
+  const __m128i p = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(src)),
+                                      _mm_setzero_si128());
+  const __m128i amount16 = _mm_srli_epi16(_mm_mullo_epi16(p, k16), 4);
+  const __m128i amount = _mm_and_si128(_mm_packus_epi16(amount16, amount16), keep);
+  const __m128i old = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(cell));
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(cell), BlendBytes(Blend{}, old, amount));
+}
+
+// Rows of eight-column steps; the last step of a width that is not a multiple of eight ends
+// on the glyph's last column and keeps the columns it shares with the step before, so no
+// byte outside the glyph's cell is read or written in the target.
+template <typename Blend>
+void DrawGlyphWide(const uint8_t* src, uint8_t* cell, int32_t width, int32_t pitch, int32_t k,
+                   int32_t rows) {
+  const __m128i k16 = _mm_set1_epi16(static_cast<int16_t>(k));
+  const __m128i all = _mm_set1_epi8(-1);
+  const int32_t whole = width & ~7, last = width - 8;
+  const __m128i lanes = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 0, 0, 0, 0, 0, 0, 0, 0);
+  const __m128i keepNew = _mm_cmpgt_epi8(lanes, _mm_set1_epi8(static_cast<char>(whole - last - 1)));
+  for (int32_t r = 0; r < rows; ++r, src += kFontSheetWidth, cell += pitch) {
+    for (int32_t c = 0; c < whole; c += 8) BlendEight<Blend>(src + c, cell + c, k16, all);
+    if (whole < width) BlendEight<Blend>(src + last, cell + last, k16, keepNew);
+  }
+}
+#endif
+
+template <typename Blend>
+void DrawGlyph(const Glyph& glyph, uint8_t* cell, int32_t pitch, int32_t k, int32_t rows) {
+  const uint8_t* src = Font.sheet + glyph.start + kFontSheetWidth;
+#ifdef DEMO_WIDE_SSE2
+  if (glyph.width >= 8) return DrawGlyphWide<Blend>(src, cell, glyph.width, pitch, k, rows);
+#endif
+  DrawGlyphPlain<Blend>(src, cell, glyph.width, pitch, k, rows);
 }
 
 template <typename Blend>

@@ -25,6 +25,47 @@ bool InLineArea(int32_t x, int32_t y) {
   return x >= 0 && x < kLineAreaWidth && y >= 0 && y < kLineAreaHeight;
 }
 
+// The n steps of a line whose major axis moves by majorMove bytes per step; the minor axis
+// (kMinorUnit bytes: a column for a y-major line, a row for an x-major one, also the offset
+// of the second pixel) follows a 16.16 position that starts on a whole pixel. The walk keeps
+// only what it has moved since the start: its whole part is the minor offset, its fraction
+// the blend, with no difference of two shifts per step.
+template <int32_t kMinorUnit>
+void WalkLine(uint8_t* pixel, int32_t n, int32_t step_16_16, int32_t majorMove) {
+  int32_t moved_16_16 = 0;
+  intptr_t major = 0;
+  for (int32_t i = n; i > 0; --i, major += majorMove) {
+    const int32_t f = (moved_16_16 >> 9) & 127;  // bits 9..15: the fraction halved
+    uint8_t* p = pixel + major + static_cast<intptr_t>(moved_16_16 >> kFracBits) * kMinorUnit;
+    p[0] = SaturatingAdd::Apply(p[0], 127 - f);
+    p[kMinorUnit] = SaturatingAdd::Apply(p[kMinorUnit], f);
+    // |step| <= 1.0, so the minor axis moves by 0 or 1 pixel per step.
+    moved_16_16 += step_16_16;
+  }
+}
+
+// A line between two points of the line area.
+void DrawLineInArea(uint8_t* target, int32_t X0, int32_t Y0, int32_t X1, int32_t Y1) {
+  const int32_t dx = std::abs(X1 - X0), dy = std::abs(Y1 - Y0);
+  const int32_t n = dx > dy ? dx : dy;
+  if (n < 2) return;
+
+  // The major axis moves one pixel per step; the minor one follows a 16.16 position m.
+  // The second pixel of a step lies one across the major axis: right of a y-major line,
+  // below an x-major one.
+  const bool yMajor = dy == n;
+  const int32_t minorDiff = yMajor ? X1 - X0 : Y1 - Y0;
+  const int32_t majorDiff = yMajor ? Y1 - Y0 : X1 - X0;
+  const int32_t majorUnit = yMajor ? kCanvasWidth : 1;
+  const int32_t majorMove = majorDiff < 0 ? -majorUnit : majorUnit;
+  const int32_t step_16_16 = minorDiff * (1 << kFracBits) / n;
+  uint8_t* pixel = target + Y0 * kCanvasWidth + X0;
+  if (yMajor)
+    WalkLine<1>(pixel, n, step_16_16, majorMove);
+  else
+    WalkLine<kCanvasWidth>(pixel, n, step_16_16, majorMove);
+}
+
 }  // namespace
 
 void DrawLineClipped(int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint8_t* target) {
@@ -41,55 +82,14 @@ void DrawLineClipped(int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint8_t* ta
   if (y1 > kFarY && !MoveOntoEdge(y1, x1, y0, x0, kFarY)) return;
   if (y0 < 0 && !MoveOntoEdge(y0, x0, y1, x1, 0)) return;
   if (y1 < 0 && !MoveOntoEdge(y1, x1, y0, x0, 0)) return;
-  if (!InLineArea(x0, y0) || !InLineArea(x1, y1)) return;
-  DrawLineAA(target, static_cast<float>(x0), static_cast<float>(y0), static_cast<float>(x1),
-             static_cast<float>(y1));
+  // Whole coordinates in the line area: DrawLineAA's rounding would give them back unchanged.
+  if (InLineArea(x0, y0) && InLineArea(x1, y1)) DrawLineInArea(target, x0, y0, x1, y1);
 }
-
-namespace {
-
-// The n steps of a line whose major axis moves by majorMove bytes per step; the minor axis
-// (kMinorUnit bytes: a column for a y-major line, a row for an x-major one, also the offset
-// of the second pixel) follows the 16.16 position m.
-template <int32_t kMinorUnit>
-void WalkLine(uint8_t* pixel, int32_t n, int32_t m_16_16, int32_t step_16_16, int32_t majorMove) {
-  for (int32_t i = n; i > 0; --i) {
-    const int32_t f = ((m_16_16 >> 8) & 255) >> 1;
-    *pixel = SaturatingAdd::Apply(*pixel, 127 - f);
-    pixel[kMinorUnit] = SaturatingAdd::Apply(pixel[kMinorUnit], f);
-    // |step| <= 1.0, so the integer part moves by 0 or 1 in the direction of the minor
-    // difference.
-    const int32_t before = m_16_16 >> kFracBits;
-    m_16_16 += step_16_16;
-    pixel += ((m_16_16 >> kFracBits) - before) * kMinorUnit + majorMove;
-  }
-}
-
-}  // namespace
 
 void DrawLineAA(uint8_t* target, float x0, float y0, float x1, float y1) {
   const int32_t X0 = RoundToInt(x0), Y0 = RoundToInt(y0);
   const int32_t X1 = RoundToInt(x1), Y1 = RoundToInt(y1);
-  if (!InLineArea(X0, Y0) || !InLineArea(X1, Y1)) return;
-  const int32_t dx = std::abs(X1 - X0), dy = std::abs(Y1 - Y0);
-  const int32_t n = dx > dy ? dx : dy;
-  if (n < 2) return;
-
-  // The major axis moves one pixel per step; the minor one follows a 16.16 position m.
-  // The second pixel of a step lies one across the major axis: right of a y-major line,
-  // below an x-major one.
-  const bool yMajor = dy == n;
-  const int32_t minorStart = yMajor ? X0 : Y0;
-  const int32_t minorDiff = yMajor ? X1 - X0 : Y1 - Y0;
-  const int32_t majorDiff = yMajor ? Y1 - Y0 : X1 - X0;
-  const int32_t majorUnit = yMajor ? kCanvasWidth : 1;
-  const int32_t majorMove = majorDiff < 0 ? -majorUnit : majorUnit;
-  const int32_t step_16_16 = minorDiff * (1 << kFracBits) / n;
-  uint8_t* pixel = target + Y0 * kCanvasWidth + X0;
-  if (yMajor)
-    WalkLine<1>(pixel, n, minorStart << kFracBits, step_16_16, majorMove);
-  else
-    WalkLine<kCanvasWidth>(pixel, n, minorStart << kFracBits, step_16_16, majorMove);
+  if (InLineArea(X0, Y0) && InLineArea(X1, Y1)) DrawLineInArea(target, X0, Y0, X1, Y1);
 }
 
 void DrawMeshWireframe(const Mesh& mesh, uint8_t* target) {

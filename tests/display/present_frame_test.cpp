@@ -150,15 +150,21 @@ TEST(PresentFrame, FailuresAreReportedAndTheFlipIsStillAttempted) {
 }
 
 // The one-pass presentation against its plain form, ExpandCanvas into FrameImage and then
-// PresentFrame: random canvas and colour table (random top bytes too), both border states.
+// PresentFrame: random canvas and colour table (random top bytes too), both border states,
+// then the same canvas again after a single colour changed.
 TEST(PresentCanvas, EqualsTheExpansionFollowedByPresentFrame) {
   std::mt19937 rng(99);
   std::vector<uint8_t> canvas(kCanvasBytes);
   const size_t surfaceBytes = sizeof Headless.display.backBuffer;
   for (int depth : {15, 16, 24, 32}) {
-    for (bool dirty : {true, false}) {
-      for (auto& v : canvas) v = static_cast<uint8_t>(rng());
-      for (uint32_t& entry : PaletteTable) entry = rng();
+    for (int pass = 0; pass < 3; ++pass) {
+      const bool dirty = pass != 1;
+      if (pass < 2) {
+        for (auto& v : canvas) v = static_cast<uint8_t>(rng());
+        for (uint32_t& entry : PaletteTable) entry = rng();
+      } else {
+        PaletteTable[rng() % 256] ^= 0x00010101;
+      }
       std::vector<uint8_t> junk(surfaceBytes);
       for (auto& v : junk) v = static_cast<uint8_t>(rng() | 1);
       if (!dirty) std::fill(junk.begin(), junk.begin() + 4, 0);

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -164,6 +166,53 @@ TEST(Font, StopsAtACharacterWithoutGlyphButSkipsAFirstOne) {
   EXPECT_EQ(quoted[50 * 640 + 24], CoverageByGlyph(45) * 16);
   EXPECT_EQ(quoted[50 * 640 + 31], CoverageByGlyph(0) * 16);
   EXPECT_EQ(quoted[50 * 640 + 44], 0);
+}
+
+// Text drawn as plainly written: the glyph of each character, pixel by pixel, the pen moved by
+// its width, over the glyph rows below the marker row.
+void PlainText(const std::string& text, uint8_t* target, int k, int x) {
+  const int rows = std::clamp(Font.bandHeight - 1, 0, 64);
+  int pen = x;
+  for (char ch : text) {
+    int g = 0;
+    while (Font.charset[g] != static_cast<uint8_t>(ch)) ++g;
+    const Glyph& glyph = Font.glyphs[g];
+    for (int r = 0; r < rows; ++r)
+      for (int c = 0; c < glyph.width; ++c) {
+        const int p = Font.sheet[glyph.start + (r + 1) * kFontSheetWidth + c];
+        uint8_t& q = target[(r + Font.textTopOffset) * 640 + pen + c];
+        if (p > 0) q = static_cast<uint8_t>(std::clamp(q + (k > 0 ? 1 : -1) * ((p * std::abs(k)) >> 4), 0, 255));
+      }
+    pen += glyph.width;
+  }
+}
+
+TEST(Font, MatchesPlainDrawingOnRandomSheetsWidthsAndIntensities) {
+  std::mt19937 rng(19);
+  for (int round = 0; round < 30; ++round) {
+    // Glyphs of every width from 1 to 41 side by side, pixels of any value (0 often).
+    std::vector<uint8_t> sheet(kFontSheetBytes, 0);
+    std::string charset;
+    for (int start = 0, g = 0; g < 40; ++g) {
+      const int width = 1 + (g * 7 + round) % 41;
+      if (start + width >= kFontSheetWidth) break;
+      sheet[start] = 255;
+      for (int r = 1; r < 50; ++r)
+        for (int c = start; c < start + width; ++c)
+          sheet[r * kFontSheetWidth + c] = static_cast<uint8_t>(rng() % 3 ? rng() % 255 : 0);
+      charset += static_cast<char>('a' + g);
+      start += width;
+      sheet[start] = 255;
+    }
+    InitFont(sheet.data(), charset.c_str(), 50);
+    std::string text;
+    for (int i = 0; i < 12; ++i) text += charset[rng() % charset.size()];
+    const int intensity = static_cast<int>(rng() % 513) - 256;
+    const uint8_t fill = static_cast<uint8_t>(rng());
+    std::vector<uint8_t> plain(640 * 140, fill);
+    if (intensity != 0) PlainText(text, plain.data(), intensity, 3);
+    ASSERT_EQ(Draw(text.c_str(), intensity, fill, 3), plain) << round << " " << text << " " << intensity;
+  }
 }
 
 }  // namespace
