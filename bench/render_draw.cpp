@@ -59,12 +59,13 @@ void BM_Sprites720Size25(benchmark::State& state) {
 }
 BENCHMARK(BM_Sprites720Size25);
 
-void BM_GridMeshEnvMapped(benchmark::State& state) {
+// The grid mesh tilted and spun so that the faces show varied sizes and normals, posed and
+// projected; the grid's corner order faces away from the viewer, so the test is inverted as
+// in the spinning scene (the caller puts BackfaceInvert back).
+Mesh& PosedGrid() {
   BuildGlow();
   static Mesh grid;
   if (grid.vertexCount == 0) BuildGridMesh(grid);
-  // Tilted and spun so that the faces show varied sizes and normals; the grid's corner
-  // order faces away from the viewer, so the test is inverted as in the spinning scene.
   grid.angleX = 40000;
   grid.angleY = 20000;
   grid.angleZ = 30000;
@@ -73,6 +74,11 @@ void BM_GridMeshEnvMapped(benchmark::State& state) {
   VerticalScale = 1.0f;
   TransformMesh(grid);
   ProjectMesh(grid, 220.0f);
+  return grid;
+}
+
+void BM_GridMeshEnvMapped(benchmark::State& state) {
+  const Mesh& grid = PosedGrid();
   for (auto _ : state) {
     DrawMeshEnvMapped(grid, glow, canvas);
     benchmark::DoNotOptimize(canvas);
@@ -85,17 +91,7 @@ BENCHMARK(BM_GridMeshEnvMapped);
 // The same grid under a coverage mask of the canvas's left half, as a pass that a later
 // opaque pass partly hides: covered spans and triangles are skipped.
 void BM_GridMeshEnvMappedUnderMask(benchmark::State& state) {
-  BuildGlow();
-  static Mesh grid;
-  if (grid.vertexCount == 0) BuildGridMesh(grid);
-  grid.angleX = 40000;
-  grid.angleY = 20000;
-  grid.angleZ = 30000;
-  grid.posZ = 9000;
-  BackfaceInvert = 1;
-  VerticalScale = 1.0f;
-  TransformMesh(grid);
-  ProjectMesh(grid, 220.0f);
+  const Mesh& grid = PosedGrid();
   static CoverageMask half, mask;
   ClearCoverage(half);
   for (auto& row : half.rows) CoverColumns(row, 0, kCanvasWidth / 2 - 1);
