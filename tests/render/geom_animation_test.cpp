@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <random>
+#include <vector>
 
 #include "geom_fixture.h"
 #include "render/mesh_build.h"
@@ -100,6 +103,53 @@ TEST(TwistMesh, MismatchedCountsLeaveTheDestinationAndInPlaceWorks) {
   TwistMeshZ(500, src.mesh, src.mesh);
   EXPECT_NEAR(src.vertices[0].x, 100 * std::cos(1.0), 1e-3);
   EXPECT_NEAR(src.vertices[0].y, 100 * std::sin(1.0), 1e-3);
+}
+
+// The twists as plainly written, one vertex at a time with the C library's atan, sin and
+// cos: the block-wise twists must give the same floats.
+float PlainPolarAngle(float a, float b) {
+  float theta = a != 0.0f ? static_cast<float>(std::atan(static_cast<double>(b) / a))
+                          : static_cast<float>(std::atan(1000.0 * b));
+  if (a < 0.0f) theta += 3.1415927f;
+  return theta;
+}
+float PlainRadius(float a, float b) {
+  return static_cast<float>(std::sqrt(static_cast<double>(a) * a + static_cast<double>(b) * b));
+}
+Vec3 PlainTwistZ(int32_t amount, Vec3 v) {
+  const float r = PlainRadius(v.x, v.y);
+  const double theta = PlainPolarAngle(v.x, v.y) + static_cast<double>(amount) * v.z * 0.000001;
+  return {static_cast<float>(r * std::cos(theta)), static_cast<float>(r * std::sin(theta)), v.z};
+}
+Vec3 PlainTwistY(int32_t amount, Vec3 v) {
+  const float r = PlainRadius(v.z, v.x);
+  const double theta = PlainPolarAngle(v.z, v.x) + static_cast<double>(amount) * v.y * 0.000001;
+  return {static_cast<float>(r * std::sin(theta)), v.y, static_cast<float>(r * std::cos(theta))};
+}
+
+TEST(TwistMesh, EqualsThePlainPerVertexTwistOnRandomMeshes) {
+  std::mt19937 rng(5);
+  std::uniform_real_distribution<float> coordinate(-1500.0f, 1500.0f);
+  // Counts around the block size, vertices on the axes (0 and -0) and anywhere else.
+  for (int count : {1, 63, 64, 65, 129, 350}) {
+    std::vector<Vec3> points(count);
+    for (Vec3& p : points) {
+      p = {coordinate(rng), coordinate(rng), coordinate(rng)};
+      if (rng() % 6 == 0) p.x = rng() % 2 ? 0.0f : -0.0f;
+      if (rng() % 6 == 0) p.z = rng() % 2 ? 0.0f : -0.0f;
+      if (rng() % 9 == 0) p.y = 0.0f;
+    }
+    for (int32_t amount : {0, 512, -377, 100000}) {
+      PointMesh src(points), dst(std::vector<Vec3>(count, Vec3{9, 9, 9}));
+      TwistMeshZ(amount, src.mesh, dst.mesh);
+      TwistMeshY(amount, dst.mesh, dst.mesh);  // in place, as the scene does
+      for (int i = 0; i < count; ++i) {
+        const Vec3 expected = PlainTwistY(amount, PlainTwistZ(amount, points[i]));
+        ASSERT_EQ(std::memcmp(&dst.vertices[i], &expected, sizeof(Vec3)), 0)
+            << count << " vertices, amount " << amount << ", vertex " << i;
+      }
+    }
+  }
 }
 
 }  // namespace

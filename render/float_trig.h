@@ -1,0 +1,29 @@
+// atan, sin and cos whose results the caller rounds to float: the same floats as the C
+// library's double results rounded, without a library call in all but about one case in
+// a hundred thousand. Each library call also reads the floating-point control register,
+// which waits for every floating-point operation before it; the per-vertex twists made
+// three such calls for each vertex.
+#pragma once
+#include <cstdint>
+
+// atan(x) within 2 units in the last place of the exact value, for every double x; NaN
+// stays NaN.
+double NearAtan(double x);
+
+// sin(x) and cos(x) within 2 units in the last place, for |x| < 100 whose distance to the
+// nearest multiple of pi/2 is at least 2^-20; false (nothing written) for any other x.
+bool NearSinCos(double x, double& sinX, double& cosX);
+
+// float(y) into `rounded` when every double within y * 2^-44 of y rounds to that same
+// float, so that a result a few units in the last place off rounds as the exact one
+// does; false otherwise (and for NaN).
+bool SureFloat(double y, float& rounded);
+
+// out[i] = static_cast<float>(std::atan(x[i])) for i < n. The batch form lets the
+// processor work on several independent arguments at once.
+void AtanToFloat(const double* x, float* out, int32_t n);
+
+// sinOut[i] = static_cast<float>(r[i] * std::sin(theta[i])) and cosOut[i] the same with
+// cos, for i < n.
+void ScaledSinCosToFloat(const float* r, const double* theta, float* sinOut, float* cosOut,
+                         int32_t n);
