@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "fx/mesh_sprites.h"
 #include "render/coverage.h"
@@ -17,7 +18,7 @@
 #include "render/textured_mesh.h"
 #include "render/vertex_animation.h"
 
-MeshSceneState MeshScenes = {{-10000, 700}, {0, 0, 0, 0}, {}, {}, {}};
+MeshSceneState MeshScenes = {{-10000, 700}, {0, 0, 0, 0}, {}, {}, {}, {}};
 
 namespace {
 
@@ -67,6 +68,24 @@ void SetUprightView(float focal) {
 void TransformAndProject(Mesh& mesh) {
   TransformMesh(mesh);
   ProjectMesh(mesh, FocalLength);
+}
+
+// TwistMeshZ from the source mesh, with its polar form measured only when the source's
+// vertices are not those it was measured from.
+void TwistSourceZ(int32_t amount, const Mesh& source, Mesh& twisted) {
+  TwistSourceForm& form = MeshScenes.twistSource;
+  if (source.vertexCount > kTwistSourceVertices) {
+    TwistMeshZ(amount, source, twisted);
+    return;
+  }
+  const size_t bytes = sizeof(Vec3) * static_cast<size_t>(source.vertexCount);
+  if (form.count != source.vertexCount ||
+      (bytes > 0 && std::memcmp(form.vertices, source.vertices, bytes) != 0)) {
+    form.count = source.vertexCount;
+    if (bytes > 0) std::memcpy(form.vertices, source.vertices, bytes);
+    PolarFormZ(source, form.polar);
+  }
+  TwistMeshZFrom(amount, form.polar, source, twisted);
 }
 
 // Twist amount 512 sin(T a) cos(T b), to nearest.
@@ -256,7 +275,7 @@ void DrawTwistedMesh(int32_t depth, uint8_t* target) {
   twisted.angleX = static_cast<float>(110000.0 * std::cos(t * kPer2000));
   twisted.angleY = static_cast<float>(110000.0 * std::sin(t * kPer2300));
   twisted.angleZ = static_cast<float>(110000.0 * std::cos(t * kPer2450));
-  TwistMeshZ(TwistAmount(t, kPer500, kPer2558_5), Assets.mesh350Source, twisted);
+  TwistSourceZ(TwistAmount(t, kPer500, kPer2558_5), Assets.mesh350Source, twisted);
   TwistMeshY(TwistAmount(t, kPer616, kPer2202_5), twisted, twisted);
   TwistMeshY(TwistAmount(t, kPer491, kPer2702_5), twisted, twisted);
   TransformAndProject(twisted);

@@ -6,6 +6,7 @@
 
 #include "render/coverage.h"
 #include "render/mesh.h"
+#include "render/vertex_animation.h"
 
 // Beat clock of the swarm: a flash restarts at the first frame past each beat.
 struct BeatClock {
@@ -30,12 +31,22 @@ struct SpinningViewArrays {
   FaceOrderEntry faceOrder[kSpinningViewFaces];
 };
 
+// The polar form of the twisted mesh's source as its z twist reads it, and the vertices it
+// was measured from: measured again whenever those differ from the source's.
+constexpr int32_t kTwistSourceVertices = 350;
+struct TwistSourceForm {
+  int32_t count;
+  Vec3 vertices[kTwistSourceVertices];
+  PolarVertex polar[kTwistSourceVertices];
+};
+
 struct MeshSceneState {
   BeatClock beat;
   SpinState spin;
   SpinningViewArrays spinningView;  // scratch of one frame
   CoverageMask secondPass;          // scratch: the environment-mapped pass's pixels
   CoverageMask drawnOver;           // scratch: those and the skin's
+  TwistSourceForm twistSource;
 };
 extern MeshSceneState MeshScenes;
 

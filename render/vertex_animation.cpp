@@ -17,38 +17,56 @@ float Radius(float a, float b) {
   return static_cast<float>(std::sqrt(static_cast<double>(a) * a + static_cast<double>(b) * b));
 }
 
-// Turns every vertex about the axis `along` by amount * along * 1e-6 radian: (a, b) goes
-// to r (cos theta, sin theta), theta its polar angle measured from the a axis (atan(b / a),
-// or atan(1000 b) on the b axis, turned by pi for a < 0) plus the turn. A block of vertices
-// goes through each step before the next, so that the processor overlaps the long chains
-// of the atan and the sine and cosine of independent vertices. dst may be src.
+constexpr int32_t kBlock = 64;
+
+// Polar form of vertices first .. first + n - 1 about an axis, measured from the a axis:
+// the distance from the axis, and atan(b / a), or atan(1000 b) on the b axis, turned by pi
+// for a < 0.
+void PolarBlock(const Vec3* v, int32_t n, float Vec3::*a, float Vec3::*b, PolarVertex* polar) {
+  double ratio[kBlock] = {};
+  float angle[kBlock];
+  for (int32_t i = 0; i < n; ++i) {
+    const float va = v[i].*a, vb = v[i].*b;
+    polar[i].radius = Radius(va, vb);
+    ratio[i] = va != 0.0f ? static_cast<double>(vb) / va : 1000.0 * vb;
+  }
+  AtanToFloat(ratio, angle, n);
+  for (int32_t i = 0; i < n; ++i) polar[i].angle = v[i].*a < 0.0f ? angle[i] + kPiFloat : angle[i];
+}
+
+// Turns n vertices of polar form `polar` about the axis `along` by amount * along * 1e-6
+// radian: (a, b) becomes r (cos theta, sin theta). `out` may be `v`.
+void TurnBlock(double turns, const Vec3* v, const PolarVertex* polar, int32_t n, float Vec3::*a,
+               float Vec3::*b, float Vec3::*along, Vec3* out) {
+  float radius[kBlock], sinPart[kBlock], cosPart[kBlock];
+  double theta[kBlock];
+  for (int32_t i = 0; i < n; ++i) {
+    radius[i] = polar[i].radius;
+    theta[i] = polar[i].angle + turns * v[i].*along * kTwistPerUnit;
+  }
+  ScaledSinCosToFloat(radius, theta, sinPart, cosPart, n);
+  for (int32_t i = 0; i < n; ++i) {
+    const float w = v[i].*along;
+    out[i].*a = cosPart[i];
+    out[i].*b = sinPart[i];
+    out[i].*along = w;
+  }
+}
+
+// A twist about the axis `along`, a block of vertices at a time: each step runs over the
+// block before the next, so that the processor overlaps the long chains of the atan and
+// the sine and cosine of independent vertices. `polar`, when given, is the polar form of
+// src's vertices (PolarFormZ), which is then not computed again. dst may be src.
 void TwistAbout(int32_t amount, const Mesh& src, Mesh& dst, float Vec3::*a, float Vec3::*b,
-                float Vec3::*along) {
+                float Vec3::*along, const PolarVertex* polar = nullptr) {
   if (src.vertexCount != dst.vertexCount) return;
-  const double turns = amount;
-  constexpr int32_t kBlock = 64;
-  float radius[kBlock], angle[kBlock], sinPart[kBlock], cosPart[kBlock];
-  double ratio[kBlock], theta[kBlock];
-  for (int32_t start = 0; start < src.vertexCount; start += kBlock) {
-    const int32_t n = std::min(kBlock, src.vertexCount - start);
-    const Vec3* v = src.vertices + start;
-    for (int32_t i = 0; i < n; ++i) {
-      const float va = v[i].*a, vb = v[i].*b;
-      radius[i] = Radius(va, vb);
-      ratio[i] = va != 0.0f ? static_cast<double>(vb) / va : 1000.0 * vb;
-    }
-    AtanToFloat(ratio, angle, n);
-    for (int32_t i = 0; i < n; ++i) {
-      const float polar = v[i].*a < 0.0f ? angle[i] + kPiFloat : angle[i];
-      theta[i] = polar + turns * v[i].*along * kTwistPerUnit;
-    }
-    ScaledSinCosToFloat(radius, theta, sinPart, cosPart, n);
-    Vec3* out = dst.vertices + start;
-    for (int32_t i = 0; i < n; ++i) {
-      out[i].*a = cosPart[i];
-      out[i].*b = sinPart[i];
-      out[i].*along = v[i].*along;
-    }
+  PolarVertex computed[kBlock];
+  for (int32_t first = 0; first < src.vertexCount; first += kBlock) {
+    const int32_t n = std::min(kBlock, src.vertexCount - first);
+    const Vec3* v = src.vertices + first;
+    const PolarVertex* form = polar != nullptr ? polar + first : computed;
+    if (polar == nullptr) PolarBlock(v, n, a, b, computed);
+    TurnBlock(amount, v, form, n, a, b, along, dst.vertices + first);
   }
 }
 
@@ -72,6 +90,16 @@ void PlaceSwarmPoints(float phase, Mesh& mesh) {
 
 void TwistMeshZ(int32_t amount, const Mesh& src, Mesh& dst) {
   TwistAbout(amount, src, dst, &Vec3::x, &Vec3::y, &Vec3::z);
+}
+
+void PolarFormZ(const Mesh& mesh, PolarVertex* polar) {
+  for (int32_t first = 0; first < mesh.vertexCount; first += kBlock)
+    PolarBlock(mesh.vertices + first, std::min(kBlock, mesh.vertexCount - first), &Vec3::x,
+               &Vec3::y, polar + first);
+}
+
+void TwistMeshZFrom(int32_t amount, const PolarVertex* polar, const Mesh& src, Mesh& dst) {
+  TwistAbout(amount, src, dst, &Vec3::x, &Vec3::y, &Vec3::z, polar);
 }
 
 void TwistMeshY(int32_t amount, const Mesh& src, Mesh& dst) {

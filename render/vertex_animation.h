@@ -16,3 +16,16 @@ void TwistMeshZ(int32_t amount, const Mesh& src, Mesh& dst);
 
 // Twists about the y axis by amount * y * 1e-6 radian in the z-x plane; as TwistMeshZ.
 void TwistMeshY(int32_t amount, const Mesh& src, Mesh& dst);
+
+// A vertex in polar form about the z axis, as TwistMeshZ measures it: its distance from the
+// axis and its polar angle from the x axis.
+struct PolarVertex {
+  float radius, angle;
+};
+
+// Fills polar[0 .. vertexCount - 1] with the polar form of the mesh's vertices.
+void PolarFormZ(const Mesh& mesh, PolarVertex* polar);
+
+// TwistMeshZ for a src whose polar form PolarFormZ has put in `polar` (the same floats,
+// without computing the form again).
+void TwistMeshZFrom(int32_t amount, const PolarVertex* polar, const Mesh& src, Mesh& dst);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "display/frame.h"
@@ -19,7 +20,7 @@ class SceneMeshScenes : public testing::Test {
  protected:
   void SetUp() override {
     BuildSceneAssets();
-    MeshScenes = {{-10000, 700}, {0, 0, 0, 0}, {}, {}, {}};
+    MeshScenes = {{-10000, 700}, {0, 0, 0, 0}, {}, {}, {}, {}};
   }
   std::vector<uint8_t> Blank() const { return std::vector<uint8_t>(kCanvasBytes, 0); }
 };
@@ -90,6 +91,28 @@ TEST_F(SceneMeshScenes, TwistedMeshDepthMovesItUp) {
     EXPECT_EQ(Assets.mesh350Twisted.posZ, 2100.0f);
     EXPECT_NE(canvas, Blank());
   }
+}
+
+// The z twist keeps the source's polar form from frame to frame: a changed source must be
+// measured again, giving what a fresh scene state gives.
+TEST_F(SceneMeshScenes, TwistedMeshFollowsAChangedSource) {
+  const Mesh& twisted = Assets.mesh350Twisted;
+  ASSERT_GT(twisted.vertexCount, 5);
+  const size_t bytes = sizeof(Vec3) * twisted.vertexCount;
+  auto draw = [&] {
+    std::vector<uint8_t> canvas = Blank();
+    DrawTwistedMesh(0, canvas.data());
+    return std::vector<uint8_t>(reinterpret_cast<const uint8_t*>(twisted.vertices),
+                                reinterpret_cast<const uint8_t*>(twisted.vertices) + bytes);
+  };
+  DemoTime = 150000;
+  const std::vector<uint8_t> before = draw();
+  Assets.mesh350Source.vertices[5].x += 40.0f;
+  Assets.mesh350Source.vertices[5].y -= 25.0f;
+  const std::vector<uint8_t> changed = draw();
+  MeshScenes.twistSource = {};
+  EXPECT_EQ(changed, draw());
+  EXPECT_NE(changed, before);
 }
 
 TEST_F(SceneMeshScenes, MirroredWindowFlipsBackfaceInvert) {
