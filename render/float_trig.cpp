@@ -3,12 +3,19 @@
 // these once per vertex on independent vertices, so the code has no branch on the data
 // (the processor overlaps the next vertex only while it predicts every branch) and the
 // polynomials are evaluated in Estrin's order, which halves their chain of dependent
-// operations.
+// operations. Where SSE2 is there, the batches work two arguments at a time in the lanes
+// of a double vector, with exactly the scalar operations; a pair that either lane's guard
+// refuses goes through the scalar code.
 #include "render/float_trig.h"
 
 #include <cmath>
 
+#include "platform/wide_loops.h"
 #include "render/fixed_math.h"
+
+#if DEMO_WIDE_SSE2
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -17,12 +24,15 @@ namespace {
   return (c[0] + c[1] * z) + z2 * (c[2] + c[3] * z) + z4 * (c[4] + c[5] * z);
 }
 
-// t + t^3 R(t^2) = atan(t) for |t| <= 7/16 (a Chebyshev fit, relative error below 1e-18).
+// t + t^3 R(t^2) = atan(t) for |t| <= 7/16 (a Chebyshev fit, relative error below 1e-18):
+// the coefficients of R.
+constexpr double kAtanTerms[12] = {
+    -0x1.5555555555555p-2, 0x1.99999999998c5p-3,  -0x1.2492492485503p-3, 0x1.c71c71bd2b8bcp-4,
+    -0x1.745d154c84f7ap-4, 0x1.3b1375ce5bdc6p-4,  -0x1.110c9ce7b0572p-4, 0x1.e170800a46210p-5,
+    -0x1.ab59b417b2d3fp-5, 0x1.7001816fd063fp-5,  -0x1.0f62bba6a2558p-5, 0x1.e4167464d3de8p-7};
+
 [[gnu::always_inline]] inline double AtanSmall(double t) {
-  static constexpr double c[12] = {
-      -0x1.5555555555555p-2, 0x1.99999999998c5p-3,  -0x1.2492492485503p-3, 0x1.c71c71bd2b8bcp-4,
-      -0x1.745d154c84f7ap-4, 0x1.3b1375ce5bdc6p-4,  -0x1.110c9ce7b0572p-4, 0x1.e170800a46210p-5,
-      -0x1.ab59b417b2d3fp-5, 0x1.7001816fd063fp-5,  -0x1.0f62bba6a2558p-5, 0x1.e4167464d3de8p-7};
+  const double (&c)[12] = kAtanTerms;
   const double z = t * t, z2 = z * z, z4 = z2 * z2, z8 = z4 * z4;
   const double low = ((c[0] + c[1] * z) + z2 * (c[2] + c[3] * z)) +
                      z4 * ((c[4] + c[5] * z) + z2 * (c[6] + c[7] * z));
@@ -108,20 +118,141 @@ double NearAtan(double x) { return AtanNear(x); }
 bool NearSinCos(double x, double& sinX, double& cosX) { return SinCosNear(x, sinX, cosX); }
 bool SureFloat(double y, float& rounded) { return FloatIfSure(y, rounded); }
 
-void AtanToFloat(const double* x, float* out, int32_t n) {
-  for (int32_t i = 0; i < n; ++i) {
-    if (!FloatIfSure(AtanNear(x[i]), out[i])) out[i] = static_cast<float>(std::atan(x[i]));
+namespace {
+
+[[gnu::always_inline]] inline float AtanOne(double x) {
+  float rounded;
+  if (FloatIfSure(AtanNear(x), rounded)) return rounded;
+  return static_cast<float>(std::atan(x));
+}
+
+[[gnu::always_inline]] inline void ScaledSinCosOne(float r, double theta, float& sinPart,
+                                                   float& cosPart) {
+  double s, c;
+  if (SinCosNear(theta, s, c) && FloatIfSure(r * s, sinPart) && FloatIfSure(r * c, cosPart)) return;
+  sinPart = static_cast<float>(r * std::sin(theta));
+  cosPart = static_cast<float>(r * std::cos(theta));
+}
+
+#if DEMO_WIDE_SSE2
+// Poly5 in both lanes, in the same order.
+[[gnu::always_inline]] inline __m128d Poly5Wide(__m128d z, __m128d z2, __m128d z4,
+                                                const double (&c)[6]) {
+  auto pair = [&](int i) { return _mm_add_pd(_mm_set1_pd(c[i]), _mm_mul_pd(_mm_set1_pd(c[i + 1]), z)); };
+  return _mm_add_pd(_mm_add_pd(pair(0), _mm_mul_pd(z2, pair(2))), _mm_mul_pd(z4, pair(4)));
+}
+
+__m128d AbsWide(__m128d x) {
+  return _mm_and_pd(x, _mm_castsi128_pd(_mm_set1_epi64x(0x7FFFFFFFFFFFFFFF)));
+}
+
+// FloatIfSure on both lanes: true, with the two floats in the low lanes of `rounded`, when
+// it would give both.
+[[gnu::always_inline]] inline bool FloatsIfSure(__m128d y, __m128& rounded) {
+  const __m128d margin = _mm_mul_pd(AbsWide(y), _mm_set1_pd(0x1p-44));
+  const __m128 low = _mm_cvtpd_ps(_mm_sub_pd(y, margin));
+  const __m128 high = _mm_cvtpd_ps(_mm_add_pd(y, margin));
+  if ((_mm_movemask_ps(_mm_cmpeq_ps(low, high)) & 3) != 3) return false;
+  rounded = low;
+  return true;
+}
+
+// AtanOne on elements i and i + 1, the same operations in two lanes; false (nothing
+// written) when a guard refuses (NaN included).
+[[gnu::always_inline]] inline bool AtanPair(const double* x, float* out) {
+  const __m128d v = _mm_loadu_pd(x), a = AbsWide(v);
+  int row[2] = {0, 0};
+  for (double from : kAtanFrom) {
+    const int above = _mm_movemask_pd(_mm_cmpge_pd(a, _mm_set1_pd(from)));
+    row[0] += above & 1;
+    row[1] += above >> 1;
   }
+  const AtanRow& k0 = kAtanRows[row[0]];
+  const AtanRow& k1 = kAtanRows[row[1]];
+  const __m128d b = _mm_min_pd(a, _mm_set1_pd(0x1p60));
+  const __m128d t = _mm_div_pd(_mm_add_pd(_mm_mul_pd(b, _mm_set_pd(k1.p, k0.p)), _mm_set_pd(k1.q, k0.q)),
+                               _mm_add_pd(_mm_set_pd(k1.r, k0.r), _mm_mul_pd(_mm_set_pd(k1.s, k0.s), b)));
+  // AtanSmall(t).
+  const __m128d z = _mm_mul_pd(t, t), z2 = _mm_mul_pd(z, z), z4 = _mm_mul_pd(z2, z2), z8 = _mm_mul_pd(z4, z4);
+  auto pair = [&](int i) {
+    return _mm_add_pd(_mm_set1_pd(kAtanTerms[i]), _mm_mul_pd(_mm_set1_pd(kAtanTerms[i + 1]), z));
+  };
+  const __m128d low = _mm_add_pd(_mm_add_pd(pair(0), _mm_mul_pd(z2, pair(2))),
+                                 _mm_mul_pd(z4, _mm_add_pd(pair(4), _mm_mul_pd(z2, pair(6)))));
+  const __m128d high = _mm_add_pd(pair(8), _mm_mul_pd(z2, pair(10)));
+  const __m128d small = _mm_add_pd(t, _mm_mul_pd(_mm_mul_pd(t, z), _mm_add_pd(low, _mm_mul_pd(z8, high))));
+  const __m128d y = _mm_add_pd(_mm_set_pd(k1.hi, k0.hi), _mm_add_pd(_mm_set_pd(k1.lo, k0.lo), small));
+  const __m128d sign = _mm_andnot_pd(_mm_castsi128_pd(_mm_set1_epi64x(0x7FFFFFFFFFFFFFFF)), v);
+  // Below 2^-27 (and for NaN) the result is x itself.
+  const __m128d tiny = _mm_cmpnge_pd(a, _mm_set1_pd(0x1p-27));
+  const __m128d result = _mm_or_pd(_mm_and_pd(tiny, v), _mm_andnot_pd(tiny, _mm_or_pd(y, sign)));
+  __m128 floats;
+  if (!FloatsIfSure(result, floats)) return false;
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_castps_si128(floats));
+  return true;
+}
+
+// ScaledSinCosOne on elements i and i + 1, the same operations in two lanes; false (nothing
+// written) when either lane leaves the polynomials' range or its guard refuses.
+[[gnu::always_inline]] inline bool ScaledSinCosPair(const float* r, const double* theta,
+                                                    float* sinOut, float* cosOut) {
+  const __m128d x = _mm_loadu_pd(theta);
+  const __m128d bias = _mm_set1_pd(kRoundingBias);
+  const __m128d k = _mm_sub_pd(_mm_add_pd(_mm_mul_pd(x, _mm_set1_pd(kTwoOverPi)), bias), bias);
+  const __m128d rr = _mm_sub_pd(_mm_sub_pd(x, _mm_mul_pd(k, _mm_set1_pd(kHalfPiHigh))),
+                                _mm_mul_pd(k, _mm_set1_pd(kHalfPiRest)));
+  const __m128d inRange = _mm_and_pd(_mm_cmplt_pd(AbsWide(x), _mm_set1_pd(100.0)),
+                                     _mm_cmpnlt_pd(AbsWide(rr), _mm_set1_pd(0x1p-20)));
+  if (_mm_movemask_pd(inRange) != 3) return false;
+  const __m128d z = _mm_mul_pd(rr, rr), z2 = _mm_mul_pd(z, z), z4 = _mm_mul_pd(z2, z2);
+  const __m128d sinR = _mm_add_pd(rr, _mm_mul_pd(_mm_mul_pd(rr, z), Poly5Wide(z, z2, z4, kSinTerms)));
+  const __m128d one = _mm_set1_pd(1.0);
+  const __m128d half = _mm_mul_pd(_mm_set1_pd(0.5), z), w = _mm_sub_pd(one, half);
+  const __m128d cosR = _mm_add_pd(
+      w, _mm_add_pd(_mm_sub_pd(_mm_sub_pd(one, w), half), _mm_mul_pd(z2, Poly5Wide(z, z2, z4, kCosTerms))));
+  // k mod 4 in each 64-bit lane: odd swaps the two, and bit 1 of k (sine) or of k + 1
+  // (cosine) is the sign, as in kSinFromSin and the rest.
+  const __m128i k64 = _mm_shuffle_epi32(_mm_cvttpd_epi32(k), _MM_SHUFFLE(1, 1, 0, 0));
+  const __m128i bit0 = _mm_set1_epi32(1), bit1 = _mm_set1_epi32(2);
+  const __m128d swap = _mm_castsi128_pd(_mm_cmpeq_epi32(_mm_and_si128(k64, bit0), bit0));
+  const __m128d sinSign = _mm_castsi128_pd(_mm_slli_epi64(_mm_and_si128(k64, bit1), 62));
+  const __m128d cosSign =
+      _mm_castsi128_pd(_mm_slli_epi64(_mm_and_si128(_mm_add_epi32(k64, bit0), bit1), 62));
+  const __m128d s = _mm_xor_pd(_mm_or_pd(_mm_and_pd(swap, cosR), _mm_andnot_pd(swap, sinR)), sinSign);
+  const __m128d c = _mm_xor_pd(_mm_or_pd(_mm_and_pd(swap, sinR), _mm_andnot_pd(swap, cosR)), cosSign);
+  const __m128d radius = _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(r))));
+  __m128 sinFloats, cosFloats;
+  if (!FloatsIfSure(_mm_mul_pd(radius, s), sinFloats) || !FloatsIfSure(_mm_mul_pd(radius, c), cosFloats))
+    return false;
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(sinOut), _mm_castps_si128(sinFloats));
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(cosOut), _mm_castps_si128(cosFloats));
+  return true;
+}
+#endif
+
+}  // namespace
+
+void AtanToFloat(const double* x, float* out, int32_t n) {
+  int32_t i = 0;
+#if DEMO_WIDE_SSE2
+  for (; i + 2 <= n; i += 2) {
+    if (AtanPair(x + i, out + i)) continue;
+    out[i] = AtanOne(x[i]);
+    out[i + 1] = AtanOne(x[i + 1]);
+  }
+#endif
+  for (; i < n; ++i) out[i] = AtanOne(x[i]);
 }
 
 void ScaledSinCosToFloat(const float* r, const double* theta, float* sinOut, float* cosOut,
                          int32_t n) {
-  for (int32_t i = 0; i < n; ++i) {
-    double s, c;
-    if (SinCosNear(theta[i], s, c) && FloatIfSure(r[i] * s, sinOut[i]) &&
-        FloatIfSure(r[i] * c, cosOut[i]))
-      continue;
-    sinOut[i] = static_cast<float>(r[i] * std::sin(theta[i]));
-    cosOut[i] = static_cast<float>(r[i] * std::cos(theta[i]));
+  int32_t i = 0;
+#if DEMO_WIDE_SSE2
+  for (; i + 2 <= n; i += 2) {
+    if (ScaledSinCosPair(r + i, theta + i, sinOut + i, cosOut + i)) continue;
+    ScaledSinCosOne(r[i], theta[i], sinOut[i], cosOut[i]);
+    ScaledSinCosOne(r[i + 1], theta[i + 1], sinOut[i + 1], cosOut[i + 1]);
   }
+#endif
+  for (; i < n; ++i) ScaledSinCosOne(r[i], theta[i], sinOut[i], cosOut[i]);
 }
