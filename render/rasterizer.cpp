@@ -64,6 +64,7 @@ inline uint32_t TexelOffset(uint32_t u, uint32_t v) {
 }
 
 struct CopyTexel {
+  static constexpr bool kOverwrites = true;  // a pixel drawn twice shows the same texel
   static uint8_t Apply(uint8_t, int32_t t) { return static_cast<uint8_t>(t); }
 };
 
@@ -103,8 +104,32 @@ template <typename Blend>
       c01 = _mm_add_epi32(c01, step), c23 = _mm_add_epi32(c23, step);
       c45 = _mm_add_epi32(c45, step), c67 = _mm_add_epi32(c67, step);
     }
-    // The last columns, fewer than eight, from one more step's offsets.
     const int32_t rest = n - steps * 8;
+    if constexpr (requires { Blend::kOverwrites; }) {
+      // Copied texels: the last columns are drawn by one more step that ends at the span's
+      // last column. The columns it shares with the step before get the texels they have.
+      if (rest > 0 && steps > 0) {
+        const uint32_t back = static_cast<uint32_t>(8 - rest);
+        const __m128i undo = _mm_set_epi32(static_cast<int32_t>(back * dv8), static_cast<int32_t>(back * du8),
+                                           static_cast<int32_t>(back * dv8), static_cast<int32_t>(back * du8));
+        c01 = _mm_sub_epi32(c01, undo), c23 = _mm_sub_epi32(c23, undo);
+        c45 = _mm_sub_epi32(c45, undo), c67 = _mm_sub_epi32(c67, undo);
+        dst -= back;
+        const __m128i o = _mm_packus_epi16(
+            _mm_packs_epi32(_mm_srli_epi32(c01, 24), _mm_srli_epi32(c23, 24)),
+            _mm_packs_epi32(_mm_srli_epi32(c45, 24), _mm_srli_epi32(c67, 24)));
+        dst[0] = texture[_mm_extract_epi16(o, 0)];
+        dst[1] = texture[_mm_extract_epi16(o, 1)];
+        dst[2] = texture[_mm_extract_epi16(o, 2)];
+        dst[3] = texture[_mm_extract_epi16(o, 3)];
+        dst[4] = texture[_mm_extract_epi16(o, 4)];
+        dst[5] = texture[_mm_extract_epi16(o, 5)];
+        dst[6] = texture[_mm_extract_epi16(o, 6)];
+        dst[7] = texture[_mm_extract_epi16(o, 7)];
+        return;
+      }
+    }
+    // The last columns, fewer than eight, from one more step's offsets.
     if (rest > 0) {
       alignas(16) uint16_t offsets[8];
       _mm_store_si128(reinterpret_cast<__m128i*>(offsets),
