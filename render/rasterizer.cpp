@@ -186,9 +186,11 @@ inline bool SpanColumns(const Edge& left, const Edge& right, int32_t& first, int
 // reciprocal of its width times the integer parts of the texel differences.
 // The 16.16 reciprocal of the span's width (saturated when the width is 0; such a span
 // has one column and never uses it).
+// 65536 / (w / 65536) and 2^32 / w are the same real number, and w / 65536 is exact, so
+// both divisions round to the same double: the one without the scaling is cheaper.
 inline int32_t SpanReciprocal(const Edge& left, const Edge& right) {
   const int32_t xl = static_cast<int32_t>(left.x), xr = static_cast<int32_t>(right.x);
-  return RoundToInt(65536.0 / (WrapSub(xr, xl) / 65536.0));
+  return RoundToInt(4294967296.0 / WrapSub(xr, xl));
 }
 
 inline void SpanSteps(const Edge& left, const Edge& right, int32_t f_16_16, uint32_t& du, uint32_t& dv) {
@@ -394,11 +396,14 @@ void Fill(TriVertex p0, TriVertex p1, TriVertex p2, const Spans& spans) {
 // Corners this near the canvas keep every 16.16 edge value and step far from wrapping.
 constexpr int32_t kNearCanvas = 8191;
 
-// True when the mask already covers every pixel the triangle could write. A pixel lies on
-// a row between the corners' and, since the rounded 16.16 reciprocal k of a height h is off
-// by at most one half, within h * w / 131072 columns of the corners' columns, w the width
-// of their span: that many columns and two more are added on either side.
-bool HiddenUnder(const CoverageMask& mask, const TriVertex& a, const TriVertex& b, const TriVertex& c) {
+}  // namespace
+
+// A pixel the triangle writes lies on a row between the corners' and, since the rounded
+// 16.16 reciprocal k of a height h is off by at most one half, within h * w / 131072
+// columns of the corners' columns, w the width of their span: that many columns and two
+// more are added on either side.
+bool TriangleHiddenUnder(const CoverageMask& mask, const FullRowCount* full, const TriVertex& a,
+                         const TriVertex& b, const TriVertex& c) {
   for (const TriVertex* p : {&a, &b, &c})
     if (p->x < -kNearCanvas || p->x > kNearCanvas || p->y < -kNearCanvas || p->y > kNearCanvas)
       return false;
@@ -409,9 +414,16 @@ bool HiddenUnder(const CoverageMask& mask, const TriVertex& a, const TriVertex& 
   const int32_t margin = 2 + static_cast<int32_t>(static_cast<int64_t>(h) * (maxX - minX) / 131072);
   const int32_t left = std::max(minX - margin, 0), right = std::min(maxX + margin, kCanvasWidth - 1);
   if (top > bottom || left > right) return true;  // no pixel on the canvas
+  if (full != nullptr && RowsFull(*full, top, bottom)) return true;
   for (int32_t y = top; y <= bottom; ++y)
     if (NextColumnWithBit(mask.rows[y], left, right, true) <= right) return false;
   return true;
+}
+
+namespace {
+
+bool HiddenUnder(const CoverageMask& mask, const TriVertex& a, const TriVertex& b, const TriVertex& c) {
+  return TriangleHiddenUnder(mask, nullptr, a, b, c);
 }
 
 }  // namespace
