@@ -68,41 +68,69 @@ struct CopyTexel {
   static uint8_t Apply(uint8_t, int32_t t) { return static_cast<uint8_t>(t); }
 };
 
+#if defined(DEMO_WIDE_SSE2)
+// The texel offsets of eight columns at a time. Only u and v modulo 2^24 select the texel,
+// so the lanes hold them shifted up by 8, which wraps the same way and puts the texel
+// column and row in the top bytes. The lanes pair u and v of one column (u0 v0 u1 v1, ...):
+// their top bytes packed in order are the eight 16-bit texel offsets row << 8 | column.
+class EightColumns {
+ public:
+  EightColumns(uint32_t u, uint32_t v, uint32_t du, uint32_t dv) : du8_(du << 8), dv8_(dv << 8) {
+    const __m128i pair = Pair(1);
+    const __m128i pair2 = _mm_add_epi32(pair, pair);
+    pair4_ = _mm_add_epi32(pair2, pair2);
+    c01_ = _mm_set_epi32(static_cast<int32_t>((v << 8) + dv8_), static_cast<int32_t>((u << 8) + du8_),
+                         static_cast<int32_t>(v << 8), static_cast<int32_t>(u << 8));
+    c23_ = _mm_add_epi32(c01_, pair2);
+    c45_ = _mm_add_epi32(c01_, pair4_);
+    c67_ = _mm_add_epi32(c23_, pair4_);
+  }
+  __m128i Offsets() const {
+    return _mm_packus_epi16(_mm_packs_epi32(_mm_srli_epi32(c01_, 24), _mm_srli_epi32(c23_, 24)),
+                            _mm_packs_epi32(_mm_srli_epi32(c45_, 24), _mm_srli_epi32(c67_, 24)));
+  }
+  void Forward() { Add(_mm_add_epi32(pair4_, pair4_)); }  // eight columns on
+  void Back(uint32_t columns) { Add(_mm_sub_epi32(_mm_setzero_si128(), Pair(columns))); }
+
+ private:
+  __m128i Pair(uint32_t columns) const {
+    const int32_t u = static_cast<int32_t>(columns * du8_), v = static_cast<int32_t>(columns * dv8_);
+    return _mm_set_epi32(v, u, v, u);
+  }
+  void Add(__m128i d) {
+    c01_ = _mm_add_epi32(c01_, d), c23_ = _mm_add_epi32(c23_, d);
+    c45_ = _mm_add_epi32(c45_, d), c67_ = _mm_add_epi32(c67_, d);
+  }
+  uint32_t du8_, dv8_;
+  __m128i pair4_, c01_, c23_, c45_, c67_;
+};
+
+// Each texel is stored as it is read (dst is not restrict), one byte store per pixel.
+template <typename Blend>
+[[gnu::always_inline]] inline void BlendEight(uint8_t* dst, __m128i o, const uint8_t* texture) {
+  dst[0] = Blend::Apply(dst[0], texture[_mm_extract_epi16(o, 0)]);
+  dst[1] = Blend::Apply(dst[1], texture[_mm_extract_epi16(o, 1)]);
+  dst[2] = Blend::Apply(dst[2], texture[_mm_extract_epi16(o, 2)]);
+  dst[3] = Blend::Apply(dst[3], texture[_mm_extract_epi16(o, 3)]);
+  dst[4] = Blend::Apply(dst[4], texture[_mm_extract_epi16(o, 4)]);
+  dst[5] = Blend::Apply(dst[5], texture[_mm_extract_epi16(o, 5)]);
+  dst[6] = Blend::Apply(dst[6], texture[_mm_extract_epi16(o, 6)]);
+  dst[7] = Blend::Apply(dst[7], texture[_mm_extract_epi16(o, 7)]);
+}
+
+#endif
+
 // n pixels from dst on, u and v at the first and stepped by du, dv after each.
 template <typename Blend>
 [[gnu::always_inline]] inline void DrawTexels(uint8_t* dst, int32_t n, uint32_t u, uint32_t v, uint32_t du,
                 uint32_t dv, const uint8_t* texture) {
 #if defined(DEMO_WIDE_SSE2)
   if (n >= kPackedSpan) {
-    // Eight columns per step. Only u and v modulo 2^24 select the texel, so the lanes hold
-    // them shifted up by 8, which wraps the same way and puts the texel column and row in
-    // the top bytes. The lanes pair u and v of one column (u0 v0 u1 v1, ...): their top
-    // bytes packed in order are the eight 16-bit texel offsets row << 8 | column. Each
-    // texel is stored as it is read (dst is not restrict), one byte store per pixel.
-    const uint32_t du8 = du << 8, dv8 = dv << 8;
-    const __m128i pair = _mm_set_epi32(static_cast<int32_t>(dv8), static_cast<int32_t>(du8),
-                                       static_cast<int32_t>(dv8), static_cast<int32_t>(du8));
-    const __m128i pair2 = _mm_add_epi32(pair, pair), pair4 = _mm_add_epi32(pair2, pair2);
-    const __m128i step = _mm_add_epi32(pair4, pair4);
-    __m128i c01 = _mm_set_epi32(static_cast<int32_t>((v << 8) + dv8), static_cast<int32_t>((u << 8) + du8),
-                                static_cast<int32_t>(v << 8), static_cast<int32_t>(u << 8));
-    __m128i c23 = _mm_add_epi32(c01, pair2), c45 = _mm_add_epi32(c01, pair4);
-    __m128i c67 = _mm_add_epi32(c23, pair4);
+    EightColumns columns(u, v, du, dv);
     const int32_t steps = n / 8;
     for (int32_t k = steps; k > 0; --k, dst += 8) {
-      const __m128i o = _mm_packus_epi16(
-          _mm_packs_epi32(_mm_srli_epi32(c01, 24), _mm_srli_epi32(c23, 24)),
-          _mm_packs_epi32(_mm_srli_epi32(c45, 24), _mm_srli_epi32(c67, 24)));
-      dst[0] = Blend::Apply(dst[0], texture[_mm_extract_epi16(o, 0)]);
-      dst[1] = Blend::Apply(dst[1], texture[_mm_extract_epi16(o, 1)]);
-      dst[2] = Blend::Apply(dst[2], texture[_mm_extract_epi16(o, 2)]);
-      dst[3] = Blend::Apply(dst[3], texture[_mm_extract_epi16(o, 3)]);
-      dst[4] = Blend::Apply(dst[4], texture[_mm_extract_epi16(o, 4)]);
-      dst[5] = Blend::Apply(dst[5], texture[_mm_extract_epi16(o, 5)]);
-      dst[6] = Blend::Apply(dst[6], texture[_mm_extract_epi16(o, 6)]);
-      dst[7] = Blend::Apply(dst[7], texture[_mm_extract_epi16(o, 7)]);
-      c01 = _mm_add_epi32(c01, step), c23 = _mm_add_epi32(c23, step);
-      c45 = _mm_add_epi32(c45, step), c67 = _mm_add_epi32(c67, step);
+      BlendEight<Blend>(dst, columns.Offsets(), texture);
+      columns.Forward();
     }
     const int32_t rest = n - steps * 8;
     if constexpr (requires { Blend::kOverwrites; }) {
@@ -110,31 +138,15 @@ template <typename Blend>
       // last column. The columns it shares with the step before get the texels they have.
       if (rest > 0 && steps > 0) {
         const uint32_t back = static_cast<uint32_t>(8 - rest);
-        const __m128i undo = _mm_set_epi32(static_cast<int32_t>(back * dv8), static_cast<int32_t>(back * du8),
-                                           static_cast<int32_t>(back * dv8), static_cast<int32_t>(back * du8));
-        c01 = _mm_sub_epi32(c01, undo), c23 = _mm_sub_epi32(c23, undo);
-        c45 = _mm_sub_epi32(c45, undo), c67 = _mm_sub_epi32(c67, undo);
-        dst -= back;
-        const __m128i o = _mm_packus_epi16(
-            _mm_packs_epi32(_mm_srli_epi32(c01, 24), _mm_srli_epi32(c23, 24)),
-            _mm_packs_epi32(_mm_srli_epi32(c45, 24), _mm_srli_epi32(c67, 24)));
-        dst[0] = texture[_mm_extract_epi16(o, 0)];
-        dst[1] = texture[_mm_extract_epi16(o, 1)];
-        dst[2] = texture[_mm_extract_epi16(o, 2)];
-        dst[3] = texture[_mm_extract_epi16(o, 3)];
-        dst[4] = texture[_mm_extract_epi16(o, 4)];
-        dst[5] = texture[_mm_extract_epi16(o, 5)];
-        dst[6] = texture[_mm_extract_epi16(o, 6)];
-        dst[7] = texture[_mm_extract_epi16(o, 7)];
+        columns.Back(back);
+        BlendEight<Blend>(dst - back, columns.Offsets(), texture);
         return;
       }
     }
     // The last columns, fewer than eight, from one more step's offsets.
     if (rest > 0) {
       alignas(16) uint16_t offsets[8];
-      _mm_store_si128(reinterpret_cast<__m128i*>(offsets),
-                      _mm_packus_epi16(_mm_packs_epi32(_mm_srli_epi32(c01, 24), _mm_srli_epi32(c23, 24)),
-                                       _mm_packs_epi32(_mm_srli_epi32(c45, 24), _mm_srli_epi32(c67, 24))));
+      _mm_store_si128(reinterpret_cast<__m128i*>(offsets), columns.Offsets());
       for (int32_t k = 0; k < rest; ++k) dst[k] = Blend::Apply(dst[k], texture[offsets[k]]);
     }
     return;
