@@ -5,8 +5,13 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/wide_loops.h"
 #include "render/float_trig.h"
 #include "render/mesh_build.h"
+
+#if DEMO_WIDE_SSE2
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -25,13 +30,28 @@ constexpr int32_t kBlock = 64;
 void PolarBlock(const Vec3* v, int32_t n, float Vec3::*a, float Vec3::*b, PolarVertex* polar) {
   double ratio[kBlock] = {};
   float angle[kBlock];
-  for (int32_t i = 0; i < n; ++i) {
+  int32_t i = 0;
+#if DEMO_WIDE_SSE2
+  // Two vertices at a time, the same operations in the two lanes of a double vector.
+  for (; i + 2 <= n; i += 2) {
+    const __m128d va = _mm_set_pd(v[i + 1].*a, v[i].*a), vb = _mm_set_pd(v[i + 1].*b, v[i].*b);
+    const __m128 radius =
+        _mm_cvtpd_ps(_mm_sqrt_pd(_mm_add_pd(_mm_mul_pd(va, va), _mm_mul_pd(vb, vb))));
+    polar[i].radius = _mm_cvtss_f32(radius);
+    polar[i + 1].radius = _mm_cvtss_f32(_mm_shuffle_ps(radius, radius, 1));
+    // The quotient of a lane on the b axis is not used (and may be infinite or NaN).
+    const __m128d onAxis = _mm_cmpeq_pd(va, _mm_setzero_pd());
+    const __m128d quotient = _mm_div_pd(vb, va), scaled = _mm_mul_pd(_mm_set1_pd(1000.0), vb);
+    _mm_storeu_pd(ratio + i, _mm_or_pd(_mm_and_pd(onAxis, scaled), _mm_andnot_pd(onAxis, quotient)));
+  }
+#endif
+  for (; i < n; ++i) {
     const float va = v[i].*a, vb = v[i].*b;
     polar[i].radius = Radius(va, vb);
     ratio[i] = va != 0.0f ? static_cast<double>(vb) / va : 1000.0 * vb;
   }
   AtanToFloat(ratio, angle, n);
-  for (int32_t i = 0; i < n; ++i) polar[i].angle = v[i].*a < 0.0f ? angle[i] + kPiFloat : angle[i];
+  for (i = 0; i < n; ++i) polar[i].angle = v[i].*a < 0.0f ? angle[i] + kPiFloat : angle[i];
 }
 
 // Turns n vertices of polar form `polar` about the axis `along` by amount * along * 1e-6
