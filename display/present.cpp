@@ -11,8 +11,8 @@
 #include "platform/wide_loops.h"
 
 #if DEMO_WIDE_SSE41
-#include <smmintrin.h>
-#define DEMO_SSE41_TARGET __attribute__((target("sse4.1")))
+#include <immintrin.h>
+#define DEMO_SSE41_TARGET __attribute__((target("sse4.1,bmi")))
 #elif DEMO_WIDE_SSE2
 #include <emmintrin.h>
 #endif
@@ -181,24 +181,34 @@ void ExpandBand16Wide(const uint8_t* __restrict in, const uint16_t* table, uint8
 #endif
 
 #if DEMO_WIDE_SSE41
+// pinsrd and pshufb, and bextr to take each index out of the Canvas word in one instruction.
 bool HasSse41() {
-  static const bool has = (__builtin_cpu_init(), __builtin_cpu_supports("sse4.1") != 0);
+  static const bool has =
+      (__builtin_cpu_init(), __builtin_cpu_supports("sse4.1") && __builtin_cpu_supports("bmi"));
   return has;
 }
 
-// The four table words of four Canvas bytes (one little-endian word), in lane order.
-DEMO_SSE41_TARGET inline __m128i FourEntries(const uint32_t* table, uint32_t four) {
-  __m128i v = _mm_cvtsi32_si128(static_cast<int>(table[four & 0xFF]));
-  v = _mm_insert_epi32(v, static_cast<int>(table[(four >> 8) & 0xFF]), 1);
-  v = _mm_insert_epi32(v, static_cast<int>(table[(four >> 16) & 0xFF]), 2);
-  return _mm_insert_epi32(v, static_cast<int>(table[four >> 24]), 3);
+// The table words of the four Canvas bytes at bits `first`.. of `eight` (a little-endian
+// read of eight bytes), in lane order.
+DEMO_SSE41_TARGET inline __m128i FourEntries(const uint32_t* table, uint64_t eight, unsigned first) {
+  __m128i v = _mm_cvtsi32_si128(static_cast<int>(table[_bextr_u64(eight, first, 8)]));
+  v = _mm_insert_epi32(v, static_cast<int>(table[_bextr_u64(eight, first + 8, 8)]), 1);
+  v = _mm_insert_epi32(v, static_cast<int>(table[_bextr_u64(eight, first + 16, 8)]), 2);
+  return _mm_insert_epi32(v, static_cast<int>(table[_bextr_u64(eight, first + 24, 8)]), 3);
+}
+
+inline uint64_t EightIndices(const uint8_t* canvas) {
+  uint64_t eight;
+  std::memcpy(&eight, canvas, 8);
+  return eight;
 }
 
 DEMO_SSE41_TARGET void ExpandBand32Wide(const uint8_t* __restrict in, const uint32_t* table,
                                         uint8_t* __restrict out) {
   for (int n = kBandPixels / 8; n > 0; --n, in += 8, out += 32) {
-    StoreVector(out, FourEntries(table, Indices(in)));
-    StoreVector(out + 16, FourEntries(table, Indices(in + 4)));
+    const uint64_t eight = EightIndices(in);
+    StoreVector(out, FourEntries(table, eight, 0));
+    StoreVector(out + 16, FourEntries(table, eight, 32));
   }
 }
 
@@ -209,11 +219,13 @@ DEMO_SSE41_TARGET void ExpandBand32Wide(const uint8_t* __restrict in, const uint
 DEMO_SSE41_TARGET void ExpandBand24Wide(const uint8_t* __restrict in, uint8_t* __restrict out) {
   const __m128i pack = _mm_setr_epi8(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1);
   for (int n = kBandPixels / 8 - 1; n > 0; --n, in += 8, out += 24) {
-    StoreVector(out, _mm_shuffle_epi8(FourEntries(PaletteTable, Indices(in)), pack));
-    StoreVector(out + 12, _mm_shuffle_epi8(FourEntries(PaletteTable, Indices(in + 4)), pack));
+    const uint64_t eight = EightIndices(in);
+    StoreVector(out, _mm_shuffle_epi8(FourEntries(PaletteTable, eight, 0), pack));
+    StoreVector(out + 12, _mm_shuffle_epi8(FourEntries(PaletteTable, eight, 32), pack));
   }
-  StoreVector(out, _mm_shuffle_epi8(FourEntries(PaletteTable, Indices(in)), pack));
-  const __m128i last = _mm_shuffle_epi8(FourEntries(PaletteTable, Indices(in + 4)), pack);
+  const uint64_t eight = EightIndices(in);
+  StoreVector(out, _mm_shuffle_epi8(FourEntries(PaletteTable, eight, 0), pack));
+  const __m128i last = _mm_shuffle_epi8(FourEntries(PaletteTable, eight, 32), pack);
   _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 12), last);
   Store32(out + 20, static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(last, 8))));
 }

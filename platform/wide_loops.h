@@ -11,7 +11,7 @@
 #define DEMO_WIDE_AVX2 1
 #endif
 #if defined(__x86_64__) && defined(__SSE2__) && !defined(DEMO_PLAIN_LOOPS)
-#define DEMO_WIDE_SSE41 1  // SSE4.1 with SSSE3, checked at run time like AVX2
+#define DEMO_WIDE_SSE41 1  // SSE4.1 (with SSSE3 and BMI1), checked at run time like AVX2
 #endif
 #if defined(__wasm_simd128__) && !defined(DEMO_PLAIN_LOOPS)
 #define DEMO_WIDE_WASM_SIMD 1
