@@ -16,6 +16,9 @@
 #elif DEMO_WIDE_SSE2
 #include <emmintrin.h>
 #endif
+#if DEMO_WIDE_WASM_SIMD
+#include <wasm_simd128.h>
+#endif
 
 namespace {
 constexpr int kBandFirstPixel = kBandTop * kScreenWidth;                     // 64,000
@@ -182,7 +185,7 @@ void ExpandBand16Wide(const uint8_t* __restrict in, const uint16_t* table, uint8
 
 #if DEMO_WIDE_SSE41
 // pinsrd and pshufb, and bextr to take each index out of the Canvas word in one instruction.
-bool HasSse41() {
+bool HasWideLookups() {
   static const bool has =
       (__builtin_cpu_init(), __builtin_cpu_supports("sse4.1") && __builtin_cpu_supports("bmi"));
   return has;
@@ -229,6 +232,36 @@ DEMO_SSE41_TARGET void ExpandBand24Wide(const uint8_t* __restrict in, uint8_t* _
   _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 12), last);
   Store32(out + 20, static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(last, 8))));
 }
+#elif DEMO_WIDE_WASM_SIMD
+// The same loops in WebAssembly SIMD: a lane load per pixel, and for 24 bits one byte
+// swizzle per four pixels (an index of 16 or more reads zero).
+constexpr bool HasWideLookups() { return true; }
+
+inline v128_t FourEntries(const uint32_t* table, uint32_t four) {
+  v128_t v = wasm_v128_load32_zero(table + (four & 0xFF));
+  v = wasm_v128_load32_lane(table + ((four >> 8) & 0xFF), v, 1);
+  v = wasm_v128_load32_lane(table + ((four >> 16) & 0xFF), v, 2);
+  return wasm_v128_load32_lane(table + (four >> 24), v, 3);
+}
+
+void ExpandBand32Wide(const uint8_t* __restrict in, const uint32_t* table, uint8_t* __restrict out) {
+  for (int n = kBandPixels / 8; n > 0; --n, in += 8, out += 32) {
+    wasm_v128_store(out, FourEntries(table, Indices(in)));
+    wasm_v128_store(out + 16, FourEntries(table, Indices(in + 4)));
+  }
+}
+
+void ExpandBand24Wide(const uint8_t* __restrict in, uint8_t* __restrict out) {
+  const v128_t pack = wasm_i8x16_make(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1);
+  for (int n = kBandPixels / 8 - 1; n > 0; --n, in += 8, out += 24) {
+    wasm_v128_store(out, wasm_i8x16_swizzle(FourEntries(PaletteTable, Indices(in)), pack));
+    wasm_v128_store(out + 12, wasm_i8x16_swizzle(FourEntries(PaletteTable, Indices(in + 4)), pack));
+  }
+  wasm_v128_store(out, wasm_i8x16_swizzle(FourEntries(PaletteTable, Indices(in)), pack));
+  const v128_t last = wasm_i8x16_swizzle(FourEntries(PaletteTable, Indices(in + 4)), pack);
+  wasm_v128_store64_lane(out + 12, last, 0);
+  wasm_v128_store32_lane(out + 20, last, 2);
+}
 #endif
 }  // namespace
 
@@ -252,13 +285,13 @@ bool ConvertCanvasWide(int32_t depth, [[maybe_unused]] const uint8_t* canvas, [[
       return true;
     }
 #endif
-#if DEMO_WIDE_SSE41
+#if DEMO_WIDE_SSE41 || DEMO_WIDE_WASM_SIMD
     case 24:
-      if (!HasSse41()) return false;
+      if (!HasWideLookups()) return false;
       ExpandBand24Wide(canvas, out);
       return true;
     case 32:
-      if (!HasSse41()) return false;
+      if (!HasWideLookups()) return false;
       ExpandBand32Wide(canvas, PaletteTable, out);
       return true;
 #endif

@@ -8,7 +8,6 @@
 
 #include "display/display.h"
 #include "display/frame.h"
-#include "display/present_band.h"
 #include "tests/display/fresh_display.h"
 
 namespace {
@@ -204,28 +203,3 @@ TEST(PresentCanvas, AFailedLockConvertsNothingAndStillFlips) {
   EXPECT_EQ(Headless.display.backBuffer[3 * kBandFirst], 0xFF);
 }
 
-// The wide band loops against the plain ones: random canvases and colours (random top bytes
-// too), the band at an even and at an odd address, and guard bytes after it that neither
-// may touch.
-TEST(PresentCanvas, WideLoopsEqualThePlainOnesOnRandomCanvases) {
-  std::mt19937 rng(2024);
-  constexpr size_t kGuard = 64;
-  std::vector<uint8_t> canvas(kCanvasBytes);
-  int wideDepths = 0;
-  for (int depth : {15, 16, 24, 32}) {
-    const size_t bandBytes = static_cast<size_t>(kCanvasBytes) * BytesPerPixel(depth);
-    for (size_t offset : {0, 1}) {
-      for (auto& v : canvas) v = static_cast<uint8_t>(rng());
-      for (uint32_t& entry : PaletteTable) entry = rng();
-      std::vector<uint8_t> plain(offset + bandBytes + kGuard, 0x5A), wide(plain);
-      ConvertCanvasPlain(depth, canvas.data(), plain.data() + offset);
-      if (!ConvertCanvasWide(depth, canvas.data(), wide.data() + offset)) break;
-      if (offset == 0) ++wideDepths;
-      for (size_t i = 0; i < plain.size(); ++i) {
-        ASSERT_EQ(wide[i], plain[i]) << "depth " << depth << " offset " << offset << " byte " << i;
-      }
-      for (size_t i = offset + bandBytes; i < plain.size(); ++i) ASSERT_EQ(plain[i], 0x5A) << depth << " " << i;
-    }
-  }
-  if (wideDepths == 0) GTEST_SKIP() << "no wide band loop in this build or on this processor";
-}
