@@ -1,6 +1,7 @@
 // atan, sin and cos whose results the caller rounds to float: the same floats as the C
-// library's double results rounded, without a library call in all but about one case in
-// a hundred thousand. Each library call also reads the floating-point control register,
+// library's double results rounded, with a library call only near a zero of sin or cos or
+// a float rounding boundary (under 1 % of the twists' arguments, most of them vertices on
+// an axis). Each library call also reads the floating-point control register,
 // which waits for every floating-point operation before it; the per-vertex twists made
 // three such calls for each vertex.
 #pragma once
