@@ -19,6 +19,27 @@ struct CoverageMask {
 
 inline void ClearCoverage(CoverageMask& mask) { std::memset(&mask, 0, sizeof mask); }
 
+// above[y]: how many of the rows above row y have every column covered. Drawing under a
+// mask only adds coverage, so a count taken before it may miss rows filled since, but
+// never counts a row that is not full.
+struct FullRowCount {
+  int16_t above[kCanvasHeight + 1];
+};
+
+inline void CountFullRows(const CoverageMask& mask, FullRowCount& count) {
+  count.above[0] = 0;
+  for (int32_t y = 0; y < kCanvasHeight; ++y) {
+    uint64_t all = ~uint64_t{0};
+    for (int32_t w = 0; w < kCoverageWords; ++w) all &= mask.rows[y][w];
+    count.above[y + 1] = static_cast<int16_t>(count.above[y] + (all == ~uint64_t{0}));
+  }
+}
+
+// True when rows top..bottom (top <= bottom) were all full when counted.
+inline bool RowsFull(const FullRowCount& count, int32_t top, int32_t bottom) {
+  return count.above[bottom + 1] - count.above[top] == bottom - top + 1;
+}
+
 inline bool IsCovered(const CoverageMask& mask, int32_t x, int32_t y) {
   return (mask.rows[y][x / kCoverageWordBits] >> (x % kCoverageWordBits)) & 1;
 }

@@ -64,8 +64,61 @@ inline uint32_t TexelOffset(uint32_t u, uint32_t v) {
 }
 
 struct CopyTexel {
+  static constexpr bool kOverwrites = true;  // a pixel drawn twice shows the same texel
   static uint8_t Apply(uint8_t, int32_t t) { return static_cast<uint8_t>(t); }
 };
+
+#if defined(DEMO_WIDE_SSE2)
+// The texel offsets of eight columns at a time. Only u and v modulo 2^24 select the texel,
+// so the lanes hold them shifted up by 8, which wraps the same way and puts the texel
+// column and row in the top bytes. The lanes pair u and v of one column (u0 v0 u1 v1, ...):
+// their top bytes packed in order are the eight 16-bit texel offsets row << 8 | column.
+class EightColumns {
+ public:
+  EightColumns(uint32_t u, uint32_t v, uint32_t du, uint32_t dv) : du8_(du << 8), dv8_(dv << 8) {
+    const __m128i pair = Pair(1);
+    const __m128i pair2 = _mm_add_epi32(pair, pair);
+    pair4_ = _mm_add_epi32(pair2, pair2);
+    c01_ = _mm_set_epi32(static_cast<int32_t>((v << 8) + dv8_), static_cast<int32_t>((u << 8) + du8_),
+                         static_cast<int32_t>(v << 8), static_cast<int32_t>(u << 8));
+    c23_ = _mm_add_epi32(c01_, pair2);
+    c45_ = _mm_add_epi32(c01_, pair4_);
+    c67_ = _mm_add_epi32(c23_, pair4_);
+  }
+  __m128i Offsets() const {
+    return _mm_packus_epi16(_mm_packs_epi32(_mm_srli_epi32(c01_, 24), _mm_srli_epi32(c23_, 24)),
+                            _mm_packs_epi32(_mm_srli_epi32(c45_, 24), _mm_srli_epi32(c67_, 24)));
+  }
+  void Forward() { Add(_mm_add_epi32(pair4_, pair4_)); }  // eight columns on
+  void Back(uint32_t columns) { Add(_mm_sub_epi32(_mm_setzero_si128(), Pair(columns))); }
+
+ private:
+  __m128i Pair(uint32_t columns) const {
+    const int32_t u = static_cast<int32_t>(columns * du8_), v = static_cast<int32_t>(columns * dv8_);
+    return _mm_set_epi32(v, u, v, u);
+  }
+  void Add(__m128i d) {
+    c01_ = _mm_add_epi32(c01_, d), c23_ = _mm_add_epi32(c23_, d);
+    c45_ = _mm_add_epi32(c45_, d), c67_ = _mm_add_epi32(c67_, d);
+  }
+  uint32_t du8_, dv8_;
+  __m128i pair4_, c01_, c23_, c45_, c67_;
+};
+
+// Each texel is stored as it is read (dst is not restrict), one byte store per pixel.
+template <typename Blend>
+[[gnu::always_inline]] inline void BlendEight(uint8_t* dst, __m128i o, const uint8_t* texture) {
+  dst[0] = Blend::Apply(dst[0], texture[_mm_extract_epi16(o, 0)]);
+  dst[1] = Blend::Apply(dst[1], texture[_mm_extract_epi16(o, 1)]);
+  dst[2] = Blend::Apply(dst[2], texture[_mm_extract_epi16(o, 2)]);
+  dst[3] = Blend::Apply(dst[3], texture[_mm_extract_epi16(o, 3)]);
+  dst[4] = Blend::Apply(dst[4], texture[_mm_extract_epi16(o, 4)]);
+  dst[5] = Blend::Apply(dst[5], texture[_mm_extract_epi16(o, 5)]);
+  dst[6] = Blend::Apply(dst[6], texture[_mm_extract_epi16(o, 6)]);
+  dst[7] = Blend::Apply(dst[7], texture[_mm_extract_epi16(o, 7)]);
+}
+
+#endif
 
 // n pixels from dst on, u and v at the first and stepped by du, dv after each.
 template <typename Blend>
@@ -73,43 +126,27 @@ template <typename Blend>
                 uint32_t dv, const uint8_t* texture) {
 #if defined(DEMO_WIDE_SSE2)
   if (n >= kPackedSpan) {
-    // Eight columns per step. Only u and v modulo 2^24 select the texel, so the lanes hold
-    // them shifted up by 8, which wraps the same way and puts the texel column and row in
-    // the top bytes. The lanes pair u and v of one column (u0 v0 u1 v1, ...): their top
-    // bytes packed in order are the eight 16-bit texel offsets row << 8 | column. Each
-    // texel is stored as it is read (dst is not restrict), one byte store per pixel.
-    const uint32_t du8 = du << 8, dv8 = dv << 8;
-    const __m128i pair = _mm_set_epi32(static_cast<int32_t>(dv8), static_cast<int32_t>(du8),
-                                       static_cast<int32_t>(dv8), static_cast<int32_t>(du8));
-    const __m128i pair2 = _mm_add_epi32(pair, pair), pair4 = _mm_add_epi32(pair2, pair2);
-    const __m128i step = _mm_add_epi32(pair4, pair4);
-    __m128i c01 = _mm_set_epi32(static_cast<int32_t>((v << 8) + dv8), static_cast<int32_t>((u << 8) + du8),
-                                static_cast<int32_t>(v << 8), static_cast<int32_t>(u << 8));
-    __m128i c23 = _mm_add_epi32(c01, pair2), c45 = _mm_add_epi32(c01, pair4);
-    __m128i c67 = _mm_add_epi32(c23, pair4);
+    EightColumns columns(u, v, du, dv);
     const int32_t steps = n / 8;
     for (int32_t k = steps; k > 0; --k, dst += 8) {
-      const __m128i o = _mm_packus_epi16(
-          _mm_packs_epi32(_mm_srli_epi32(c01, 24), _mm_srli_epi32(c23, 24)),
-          _mm_packs_epi32(_mm_srli_epi32(c45, 24), _mm_srli_epi32(c67, 24)));
-      dst[0] = Blend::Apply(dst[0], texture[_mm_extract_epi16(o, 0)]);
-      dst[1] = Blend::Apply(dst[1], texture[_mm_extract_epi16(o, 1)]);
-      dst[2] = Blend::Apply(dst[2], texture[_mm_extract_epi16(o, 2)]);
-      dst[3] = Blend::Apply(dst[3], texture[_mm_extract_epi16(o, 3)]);
-      dst[4] = Blend::Apply(dst[4], texture[_mm_extract_epi16(o, 4)]);
-      dst[5] = Blend::Apply(dst[5], texture[_mm_extract_epi16(o, 5)]);
-      dst[6] = Blend::Apply(dst[6], texture[_mm_extract_epi16(o, 6)]);
-      dst[7] = Blend::Apply(dst[7], texture[_mm_extract_epi16(o, 7)]);
-      c01 = _mm_add_epi32(c01, step), c23 = _mm_add_epi32(c23, step);
-      c45 = _mm_add_epi32(c45, step), c67 = _mm_add_epi32(c67, step);
+      BlendEight<Blend>(dst, columns.Offsets(), texture);
+      columns.Forward();
+    }
+    const int32_t rest = n - steps * 8;
+    if constexpr (requires { Blend::kOverwrites; }) {
+      // Copied texels: the last columns are drawn by one more step that ends at the span's
+      // last column. The columns it shares with the step before get the texels they have.
+      if (rest > 0 && steps > 0) {
+        const uint32_t back = static_cast<uint32_t>(8 - rest);
+        columns.Back(back);
+        BlendEight<Blend>(dst - back, columns.Offsets(), texture);
+        return;
+      }
     }
     // The last columns, fewer than eight, from one more step's offsets.
-    const int32_t rest = n - steps * 8;
     if (rest > 0) {
       alignas(16) uint16_t offsets[8];
-      _mm_store_si128(reinterpret_cast<__m128i*>(offsets),
-                      _mm_packus_epi16(_mm_packs_epi32(_mm_srli_epi32(c01, 24), _mm_srli_epi32(c23, 24)),
-                                       _mm_packs_epi32(_mm_srli_epi32(c45, 24), _mm_srli_epi32(c67, 24))));
+      _mm_store_si128(reinterpret_cast<__m128i*>(offsets), columns.Offsets());
       for (int32_t k = 0; k < rest; ++k) dst[k] = Blend::Apply(dst[k], texture[offsets[k]]);
     }
     return;
@@ -161,9 +198,11 @@ inline bool SpanColumns(const Edge& left, const Edge& right, int32_t& first, int
 // reciprocal of its width times the integer parts of the texel differences.
 // The 16.16 reciprocal of the span's width (saturated when the width is 0; such a span
 // has one column and never uses it).
+// 65536 / (w / 65536) and 2^32 / w are the same real number, and w / 65536 is exact, so
+// both divisions round to the same double: the one without the scaling is cheaper.
 inline int32_t SpanReciprocal(const Edge& left, const Edge& right) {
   const int32_t xl = static_cast<int32_t>(left.x), xr = static_cast<int32_t>(right.x);
-  return RoundToInt(65536.0 / (WrapSub(xr, xl) / 65536.0));
+  return RoundToInt(4294967296.0 / WrapSub(xr, xl));
 }
 
 inline void SpanSteps(const Edge& left, const Edge& right, int32_t f_16_16, uint32_t& du, uint32_t& dv) {
@@ -369,11 +408,14 @@ void Fill(TriVertex p0, TriVertex p1, TriVertex p2, const Spans& spans) {
 // Corners this near the canvas keep every 16.16 edge value and step far from wrapping.
 constexpr int32_t kNearCanvas = 8191;
 
-// True when the mask already covers every pixel the triangle could write. A pixel lies on
-// a row between the corners' and, since the rounded 16.16 reciprocal k of a height h is off
-// by at most one half, within h * w / 131072 columns of the corners' columns, w the width
-// of their span: that many columns and two more are added on either side.
-bool HiddenUnder(const CoverageMask& mask, const TriVertex& a, const TriVertex& b, const TriVertex& c) {
+}  // namespace
+
+// A pixel the triangle writes lies on a row between the corners' and, since the rounded
+// 16.16 reciprocal k of a height h is off by at most one half, within h * w / 131072
+// columns of the corners' columns, w the width of their span: that many columns and two
+// more are added on either side.
+bool TriangleHiddenUnder(const CoverageMask& mask, const FullRowCount* full, const TriVertex& a,
+                         const TriVertex& b, const TriVertex& c) {
   for (const TriVertex* p : {&a, &b, &c})
     if (p->x < -kNearCanvas || p->x > kNearCanvas || p->y < -kNearCanvas || p->y > kNearCanvas)
       return false;
@@ -384,9 +426,16 @@ bool HiddenUnder(const CoverageMask& mask, const TriVertex& a, const TriVertex& 
   const int32_t margin = 2 + static_cast<int32_t>(static_cast<int64_t>(h) * (maxX - minX) / 131072);
   const int32_t left = std::max(minX - margin, 0), right = std::min(maxX + margin, kCanvasWidth - 1);
   if (top > bottom || left > right) return true;  // no pixel on the canvas
+  if (full != nullptr && RowsFull(*full, top, bottom)) return true;
   for (int32_t y = top; y <= bottom; ++y)
     if (NextColumnWithBit(mask.rows[y], left, right, true) <= right) return false;
   return true;
+}
+
+namespace {
+
+bool HiddenUnder(const CoverageMask& mask, const TriVertex& a, const TriVertex& b, const TriVertex& c) {
+  return TriangleHiddenUnder(mask, nullptr, a, b, c);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 struct CoverageMask;
+struct FullRowCount;
 
 // A triangle corner: pixel position and texel coordinates (only their low 8 bits select
 // the texel, so textures tile every 256 texels).
@@ -27,6 +28,12 @@ void FillTexturedTriangle(TriVertex p0, TriVertex p1, TriVertex p2, const uint8_
 // not cover, the pixels of FillTexturedTriangle in copy mode in their order.
 void FillTexturedTriangleUnder(TriVertex p0, TriVertex p1, TriVertex p2, const uint8_t* texture,
                                uint8_t* target, CoverageMask& mask);
+
+// True when `mask` already covers every pixel that a triangle with these corners could
+// write (their texel coordinates do not matter). `full`, when given, is a count of the
+// mask's full rows for a quicker answer.
+bool TriangleHiddenUnder(const CoverageMask& mask, const FullRowCount* full, const TriVertex& a,
+                         const TriVertex& b, const TriVertex& c);
 
 // Copy mode with a texture whose texels all equal `value`, plainly and under a mask.
 void FillFlatTriangle(TriVertex p0, TriVertex p1, TriVertex p2, uint8_t value, uint8_t* target);

@@ -101,12 +101,21 @@ void DrawMeshInOrderCovering(const Mesh& mesh, Coords coords, const uint8_t* tex
   });
 }
 
+// Faces wholly under the mask, the common case under a large nearer mesh, are passed over
+// before their texture coordinates are worked out, most of them by the count of full rows.
 template <typename Coords>
 void DrawMeshUnder(const Mesh& mesh, Coords coords, const uint8_t* texture, uint8_t* target,
                    CoverageMask& mask) {
+  FullRowCount full;
+  CountFullRows(mask, full);
+  const auto hidden = [&](const ScreenPoint& a, const ScreenPoint& b, const ScreenPoint& c) {
+    return TriangleHiddenUnder(mask, &full, TriVertex{a.x, a.y, 0, 0}, TriVertex{b.x, b.y, 0, 0},
+                               TriVertex{c.x, c.y, 0, 0});
+  };
   if (IsFlat(texture)) {
     ForEachDrawnFace<true>(mesh, [&](const MeshFace&, const ScreenPoint& a, const ScreenPoint& b,
                                      const ScreenPoint& c) {
+      if (hidden(a, b, c)) return;
       FillFlatTriangleUnder(TriVertex{a.x, a.y, 0, 0}, TriVertex{b.x, b.y, 0, 0},
                             TriVertex{c.x, c.y, 0, 0}, texture[0], target, mask);
     });
@@ -114,6 +123,7 @@ void DrawMeshUnder(const Mesh& mesh, Coords coords, const uint8_t* texture, uint
   }
   ForEachDrawnFace<true>(mesh, [&](const MeshFace& face, const ScreenPoint& a,
                                    const ScreenPoint& b, const ScreenPoint& c) {
+    if (hidden(a, b, c)) return;
     const TexCoord ta = coords(mesh, face.a), tb = coords(mesh, face.b), tc = coords(mesh, face.c);
     FillTexturedTriangleUnder(TriVertex{a.x, a.y, ta.u, ta.v}, TriVertex{b.x, b.y, tb.u, tb.v},
                               TriVertex{c.x, c.y, tc.u, tc.v}, texture, target, mask);

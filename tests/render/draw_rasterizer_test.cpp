@@ -313,6 +313,43 @@ TEST(Triangle, UnderAMaskOfAllButOnePixelDrawsThatPixel) {
   }
 }
 
+// The count of full rows only ever answers "hidden" where the scan of the mask would, also
+// when it was taken before more of the mask was covered.
+TEST(Triangle, FullRowCountGivesTheScansAnswers) {
+  std::mt19937 rng(23);
+  int hiddenByCount = 0;
+  for (int round = 0; round < 40; ++round) {
+    CoverageMask mask;
+    ClearCoverage(mask);
+    // Bands of full rows, and rows full but for one pixel beside them.
+    for (int band = 0; band < 3; ++band) {
+      const int32_t top = static_cast<int32_t>(rng() % kCanvasHeight);
+      const int32_t bottom = std::min<int32_t>(top + static_cast<int32_t>(rng() % 120), kCanvasHeight - 1);
+      for (int32_t y = top; y <= bottom; ++y) CoverColumns(mask.rows[y], 0, kCanvasWidth - 1);
+      if (bottom + 1 < kCanvasHeight) {
+        CoverColumns(mask.rows[bottom + 1], 0, kCanvasWidth - 1);
+        const int32_t x = static_cast<int32_t>(rng() % kCanvasWidth);
+        mask.rows[bottom + 1][x / 64] &= ~(uint64_t{1} << (x % 64));
+      }
+    }
+    FullRowCount full;
+    CountFullRows(mask, full);
+    if (round % 2) {  // a stale count: more rows filled after it was taken
+      const int32_t y = static_cast<int32_t>(rng() % kCanvasHeight);
+      CoverColumns(mask.rows[y], 0, kCanvasWidth - 1);
+    }
+    for (int t = 0; t < 200; ++t) {
+      std::vector<TriVertex> c = RandomTriangles(rng, 1);
+      if (t % 2)  // small triangles, which fit inside a band
+        for (TriVertex& p : c) p.x = p.x % 80 + 300, p.y = (p.y % 40 + 40) * 3 % kCanvasHeight;
+      const bool scanned = TriangleHiddenUnder(mask, nullptr, c[0], c[1], c[2]);
+      ASSERT_EQ(TriangleHiddenUnder(mask, &full, c[0], c[1], c[2]), scanned) << round << ", " << t;
+      hiddenByCount += scanned;
+    }
+  }
+  EXPECT_GT(hiddenByCount, 100);
+}
+
 TEST(Coverage, RunsOfClearBitsAcrossWords) {
   CoverageMask mask;
   ClearCoverage(mask);
