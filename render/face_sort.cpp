@@ -316,7 +316,12 @@ void SortEntries(uint64_t* e, int32_t lo, int32_t hi) {
       PartitionSmall(e, lo, hi, pivot, i, j);
     else
       PartitionInBlocks(e, lo, hi, pivot, i, j);
-    if (lo < j) SortEntries(e, lo, j);
+    if (j - lo >= kLeaf) {
+      SortEntries(e, lo, j);
+    } else {  // listed here, without a call
+      sortScratch.leaves[sortScratch.leafCount] = lo << 3 | (j - lo + 1);
+      sortScratch.leafCount += lo < j;
+    }
     lo = i;
   }
 }
