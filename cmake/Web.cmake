@@ -63,13 +63,24 @@ set_property(TARGET hollowtide APPEND PROPERTY LINK_DEPENDS ${page_js} ${sound_j
 add_custom_command(TARGET hollowtide POST_BUILD
   COMMAND ${CMAKE_COMMAND} -E copy ${web_src}/index.html ${DEMO_WEB_DIR}/index.html)
 
-# The mixer's tests in WebAssembly under node, against the same plain mixer as natively:
-# the test file with its folder's support code and the MXM encoder its modules use.
+# Test files built into WebAssembly and run under node (tests/web), through the shim's
+# GoogleTest macros: `name` from `sources`, linked with the libraries after LIBS.
+function(demo_add_node_check name)
+  cmake_parse_arguments(check "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${PROJECT_SOURCE_DIR}/tests/web/node_check_main.cpp ${check_SOURCES})
+  target_include_directories(${name} BEFORE PRIVATE ${PROJECT_SOURCE_DIR}/tests/web/gtest_shim ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${name} PRIVATE ${check_LIBS})
+  target_link_options(${name} PRIVATE -sENVIRONMENT=node -sSINGLE_FILE=1 -sINITIAL_MEMORY=64MB -sALLOW_MEMORY_GROWTH=1)
+endfunction()
+
+# The mixer's tests, against the same plain mixer as natively: the test file with its
+# folder's support code and the MXM encoder its modules use.
 file(GLOB player_test_support ${PROJECT_SOURCE_DIR}/tests/player/*.cpp)
 list(FILTER player_test_support EXCLUDE REGEX "_test\\.cpp$")
-add_executable(mixer-check ${PROJECT_SOURCE_DIR}/tests/web/mixer_check_main.cpp
-               ${PROJECT_SOURCE_DIR}/tests/player/mixer_test.cpp ${player_test_support}
-               ${PROJECT_SOURCE_DIR}/tools/xm-common/mxm_encode.cpp)
-target_include_directories(mixer-check BEFORE PRIVATE ${PROJECT_SOURCE_DIR}/tests/web/gtest_shim ${PROJECT_SOURCE_DIR})
-target_link_libraries(mixer-check PRIVATE demo_player demo_platform)
-target_link_options(mixer-check PRIVATE -sENVIRONMENT=node -sSINGLE_FILE=1 -sINITIAL_MEMORY=64MB -sALLOW_MEMORY_GROWTH=1)
+demo_add_node_check(mixer-check
+  SOURCES ${PROJECT_SOURCE_DIR}/tests/player/mixer_test.cpp ${player_test_support}
+          ${PROJECT_SOURCE_DIR}/tools/xm-common/mxm_encode.cpp
+  LIBS demo_player demo_platform)
+# The presentation's band loops, wide against plain.
+demo_add_node_check(present-check SOURCES ${PROJECT_SOURCE_DIR}/tests/display/present_band_test.cpp
+  LIBS demo_display demo_platform)

@@ -6,7 +6,19 @@
 
 #include "display/display.h"
 #include "display/frame.h"
+#include "display/present_band.h"
 #include "platform/debug_output.h"
+#include "platform/wide_loops.h"
+
+#if DEMO_WIDE_SSE41
+#include <immintrin.h>
+#define DEMO_SSE41_TARGET __attribute__((target("sse4.1,bmi")))
+#elif DEMO_WIDE_SSE2
+#include <emmintrin.h>
+#endif
+#if DEMO_WIDE_WASM_SIMD
+#include <wasm_simd128.h>
+#endif
 
 namespace {
 constexpr int kBandFirstPixel = kBandTop * kScreenWidth;                     // 64,000
@@ -60,10 +72,9 @@ void ConvertFrameImage(int32_t depth, uint8_t* out) {
   }
 }
 
-// The Canvas through a 256-entry table already in the depth's layout, four indices from
-// one little-endian 32-bit read per step. A look-up per pixel has no wide form without
-// gathers, and GCC's vector code emulating them lane by lane is slower than these plain
-// loops: they stay scalar.
+// The plain loops: the Canvas through a 256-entry table already in the depth's layout,
+// four indices from one little-endian 32-bit read per step. GCC's vector code emulating a
+// look-up per lane is slower than these scalar loops, so it is kept out of them.
 #if defined(__GNUC__) && !defined(__clang__)
 #define SCALAR_LOOP __attribute__((optimize("no-tree-vectorize")))
 #else
@@ -76,7 +87,7 @@ inline uint32_t Indices(const uint8_t* canvas) {
   return four;
 }
 
-SCALAR_LOOP void ExpandBand16(const uint8_t* __restrict in, const uint32_t* table,
+SCALAR_LOOP void ExpandBand16(const uint8_t* __restrict in, const uint16_t* table,
                               uint8_t* __restrict out) {
   for (int n = kBandPixels / 4; n > 0; --n, in += 4, out += 8) {
     const uint32_t four = Indices(in);
@@ -127,10 +138,10 @@ SCALAR_LOOP void ExpandBand32(const uint8_t* __restrict in, const uint32_t* tabl
   }
 }
 
-// PaletteTable converted to the depth's layout first: 256 conversions instead of 179,200.
-template <uint32_t (*Convert)(uint32_t)>
-const uint32_t* ConvertPalette(uint32_t* table) {
-  for (int k = 0; k < 256; ++k) table[k] = Convert(PaletteTable[k]);
+// PaletteTable converted to the 16-bit layout first: 256 conversions instead of 179,200.
+template <uint32_t (*Pack)(uint32_t)>
+const uint16_t* ConvertPalette16(uint16_t* table) {
+  for (int k = 0; k < 256; ++k) table[k] = static_cast<uint16_t>(Pack(PaletteTable[k]));
   return table;
 }
 
@@ -149,14 +160,148 @@ const RgbPlaces& CurrentRgbPlaces() {
   return places;
 }
 
-void ConvertCanvas(int32_t depth, const uint8_t* canvas, uint8_t* out) {
-  uint32_t table[256];
+// The wide loops. A table look-up per pixel stays a scalar load (gathers are slower here
+// than these), but each one is also the insert into its vector lane: one instruction per
+// pixel where the plain loops spend shifts, ors and more stores.
+#if DEMO_WIDE_SSE2
+inline void StoreVector(uint8_t* out, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(out), v); }
+
+// Eight 16-bit pixels a step, one 16-byte store.
+void ExpandBand16Wide(const uint8_t* __restrict in, const uint16_t* table, uint8_t* __restrict out) {
+  for (int n = kBandPixels / 8; n > 0; --n, in += 8, out += 16) {
+    const uint32_t a = Indices(in), b = Indices(in + 4);
+    __m128i v = _mm_cvtsi32_si128(table[a & 0xFF]);
+    v = _mm_insert_epi16(v, table[(a >> 8) & 0xFF], 1);
+    v = _mm_insert_epi16(v, table[(a >> 16) & 0xFF], 2);
+    v = _mm_insert_epi16(v, table[a >> 24], 3);
+    v = _mm_insert_epi16(v, table[b & 0xFF], 4);
+    v = _mm_insert_epi16(v, table[(b >> 8) & 0xFF], 5);
+    v = _mm_insert_epi16(v, table[(b >> 16) & 0xFF], 6);
+    v = _mm_insert_epi16(v, table[b >> 24], 7);
+    StoreVector(out, v);
+  }
+}
+#endif
+
+#if DEMO_WIDE_SSE41
+// pinsrd and pshufb, and bextr to take each index out of the Canvas word in one instruction.
+bool HasWideLookups() {
+  static const bool has =
+      (__builtin_cpu_init(), __builtin_cpu_supports("sse4.1") && __builtin_cpu_supports("bmi"));
+  return has;
+}
+
+// The table words of the four Canvas bytes at bits `first`.. of `eight` (a little-endian
+// read of eight bytes), in lane order.
+DEMO_SSE41_TARGET inline __m128i FourEntries(const uint32_t* table, uint64_t eight, unsigned first) {
+  __m128i v = _mm_cvtsi32_si128(static_cast<int>(table[_bextr_u64(eight, first, 8)]));
+  v = _mm_insert_epi32(v, static_cast<int>(table[_bextr_u64(eight, first + 8, 8)]), 1);
+  v = _mm_insert_epi32(v, static_cast<int>(table[_bextr_u64(eight, first + 16, 8)]), 2);
+  return _mm_insert_epi32(v, static_cast<int>(table[_bextr_u64(eight, first + 24, 8)]), 3);
+}
+
+inline uint64_t EightIndices(const uint8_t* canvas) {
+  uint64_t eight;
+  std::memcpy(&eight, canvas, 8);
+  return eight;
+}
+
+DEMO_SSE41_TARGET void ExpandBand32Wide(const uint8_t* __restrict in, const uint32_t* table,
+                                        uint8_t* __restrict out) {
+  for (int n = kBandPixels / 8; n > 0; --n, in += 8, out += 32) {
+    const uint64_t eight = EightIndices(in);
+    StoreVector(out, FourEntries(table, eight, 0));
+    StoreVector(out + 16, FourEntries(table, eight, 32));
+  }
+}
+
+// PaletteTable's words as they are: 0x..RRGGBB is B, G, R, top in memory, and one byte
+// shuffle per four pixels keeps R, G, B of each in order and zeroes the last four bytes.
+// Each step stores 16 bytes for 12, the next step overwriting the four extra ones; the
+// last four pixels are stored as exactly 12 bytes, so nothing past the band is written.
+DEMO_SSE41_TARGET void ExpandBand24Wide(const uint8_t* __restrict in, uint8_t* __restrict out) {
+  const __m128i pack = _mm_setr_epi8(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1);
+  for (int n = kBandPixels / 8 - 1; n > 0; --n, in += 8, out += 24) {
+    const uint64_t eight = EightIndices(in);
+    StoreVector(out, _mm_shuffle_epi8(FourEntries(PaletteTable, eight, 0), pack));
+    StoreVector(out + 12, _mm_shuffle_epi8(FourEntries(PaletteTable, eight, 32), pack));
+  }
+  const uint64_t eight = EightIndices(in);
+  StoreVector(out, _mm_shuffle_epi8(FourEntries(PaletteTable, eight, 0), pack));
+  const __m128i last = _mm_shuffle_epi8(FourEntries(PaletteTable, eight, 32), pack);
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 12), last);
+  Store32(out + 20, static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(last, 8))));
+}
+#elif DEMO_WIDE_WASM_SIMD
+// The same loops in WebAssembly SIMD: a lane load per pixel, and for 24 bits one byte
+// swizzle per four pixels (an index of 16 or more reads zero).
+constexpr bool HasWideLookups() { return true; }
+
+inline v128_t FourEntries(const uint32_t* table, uint32_t four) {
+  v128_t v = wasm_v128_load32_zero(table + (four & 0xFF));
+  v = wasm_v128_load32_lane(table + ((four >> 8) & 0xFF), v, 1);
+  v = wasm_v128_load32_lane(table + ((four >> 16) & 0xFF), v, 2);
+  return wasm_v128_load32_lane(table + (four >> 24), v, 3);
+}
+
+void ExpandBand32Wide(const uint8_t* __restrict in, const uint32_t* table, uint8_t* __restrict out) {
+  for (int n = kBandPixels / 8; n > 0; --n, in += 8, out += 32) {
+    wasm_v128_store(out, FourEntries(table, Indices(in)));
+    wasm_v128_store(out + 16, FourEntries(table, Indices(in + 4)));
+  }
+}
+
+void ExpandBand24Wide(const uint8_t* __restrict in, uint8_t* __restrict out) {
+  const v128_t pack = wasm_i8x16_make(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1);
+  for (int n = kBandPixels / 8 - 1; n > 0; --n, in += 8, out += 24) {
+    wasm_v128_store(out, wasm_i8x16_swizzle(FourEntries(PaletteTable, Indices(in)), pack));
+    wasm_v128_store(out + 12, wasm_i8x16_swizzle(FourEntries(PaletteTable, Indices(in + 4)), pack));
+  }
+  wasm_v128_store(out, wasm_i8x16_swizzle(FourEntries(PaletteTable, Indices(in)), pack));
+  const v128_t last = wasm_i8x16_swizzle(FourEntries(PaletteTable, Indices(in + 4)), pack);
+  wasm_v128_store64_lane(out + 12, last, 0);
+  wasm_v128_store32_lane(out + 20, last, 2);
+}
+#endif
+}  // namespace
+
+void ConvertCanvasPlain(int32_t depth, const uint8_t* canvas, uint8_t* out) {
+  uint16_t table[256];
   switch (depth) {
-    case 15: ExpandBand16(canvas, ConvertPalette<Pack555>(table), out); break;
-    case 16: ExpandBand16(canvas, ConvertPalette<Pack565>(table), out); break;
+    case 15: ExpandBand16(canvas, ConvertPalette16<Pack555>(table), out); break;
+    case 16: ExpandBand16(canvas, ConvertPalette16<Pack565>(table), out); break;
     case 24: ExpandBand24(canvas, CurrentRgbPlaces(), out); break;
     default: ExpandBand32(canvas, PaletteTable, out); break;
   }
+}
+
+bool ConvertCanvasWide(int32_t depth, [[maybe_unused]] const uint8_t* canvas, [[maybe_unused]] uint8_t* out) {
+  switch (depth) {
+#if DEMO_WIDE_SSE2
+    case 15: case 16: {
+      uint16_t table[256];
+      ExpandBand16Wide(canvas, depth == 15 ? ConvertPalette16<Pack555>(table) : ConvertPalette16<Pack565>(table),
+                       out);
+      return true;
+    }
+#endif
+#if DEMO_WIDE_SSE41 || DEMO_WIDE_WASM_SIMD
+    case 24:
+      if (!HasWideLookups()) return false;
+      ExpandBand24Wide(canvas, out);
+      return true;
+    case 32:
+      if (!HasWideLookups()) return false;
+      ExpandBand32Wide(canvas, PaletteTable, out);
+      return true;
+#endif
+    default: return false;
+  }
+}
+
+namespace {
+void ConvertCanvas(int32_t depth, const uint8_t* canvas, uint8_t* out) {
+  if (!ConvertCanvasWide(depth, canvas, out)) ConvertCanvasPlain(depth, canvas, out);
 }
 
 // Zeroes rows 0..99 and 380..479 of a packed surface with this many bytes per pixel.

@@ -202,3 +202,4 @@ TEST(PresentCanvas, AFailedLockConvertsNothingAndStillFlips) {
   PresentCanvas(canvas.data());
   EXPECT_EQ(Headless.display.backBuffer[3 * kBandFirst], 0xFF);
 }
+

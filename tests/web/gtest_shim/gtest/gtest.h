@@ -1,7 +1,8 @@
-// The few GoogleTest macros the player's mixer tests use, for running those tests compiled
-// to WebAssembly under node, where GoogleTest is not built: TEST and the EQ, NE and GT
-// checks (ASSERT_ ends the test, EXPECT_ goes on). A failure prints where, the expression
-// and the streamed message; main (mixer_check_main.cpp) runs every test.
+// The few GoogleTest macros the tests built for WebAssembly use (the mixer's, the
+// presentation's band loops), for running them under node, where GoogleTest is not built:
+// TEST and the EQ, NE and GT checks (ASSERT_ ends the test, EXPECT_ goes on). A failure
+// prints where, the expression and the streamed message; main (node_check_main.cpp) runs
+// every test.
 #pragma once
 #include <cstdio>
 #include <sstream>

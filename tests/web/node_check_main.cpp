@@ -1,5 +1,5 @@
-// Runs the player's mixer tests (tests/player/mixer_test.cpp) built for WebAssembly, so
-// that the browser's vector mixing loops meet the same cases as the native ones.
+// Runs test files built for WebAssembly under node (the mixer's, the presentation's band
+// loops), so that the browser's vector loops meet the same cases as the native ones.
 #include <gtest/gtest.h>
 
 int main() {
