@@ -18,7 +18,7 @@ namespace {
 // `keys.Key(k)` is the depth of entry k and `keys.Swap(i, j)` exchanges two entries. Ends
 // with i and j where the scans crossed.
 template <typename Keys>
-void PlainPartition(Keys& keys, int32_t lo, int32_t hi, int32_t pivot, int32_t& iOut, int32_t& jOut) {
+constexpr void PlainPartition(Keys& keys, int32_t lo, int32_t hi, int32_t pivot, int32_t& iOut, int32_t& jOut) {
   int32_t i = lo, j = hi;
   do {
     while (keys.Key(i) < pivot) ++i;
@@ -36,7 +36,7 @@ void PlainPartition(Keys& keys, int32_t lo, int32_t hi, int32_t pivot, int32_t& 
 // The scheme: partition around the key in the middle, sort the left part recursively and
 // go on with the right one.
 template <typename Keys>
-void HoareSort(Keys& keys, int32_t lo, int32_t hi) {
+constexpr void HoareSort(Keys& keys, int32_t lo, int32_t hi) {
   while (lo < hi) {
     int32_t i, j;
     keys.Partition(lo, hi, keys.Key((lo + hi) / 2), i, j);
@@ -90,25 +90,18 @@ inline void CrossingPoint(int32_t i, int32_t j, int32_t prevI, int32_t prevJ, in
 
 inline int32_t KeyOf(uint64_t entry) { return static_cast<int32_t>(entry >> 32); }
 
-// The scheme on a tiny array, for the table.
-constexpr void TinyHoare(int32_t* key, int32_t* slot, int32_t lo, int32_t hi) {
-  while (lo < hi) {
-    int32_t i = lo, j = hi;
-    const int32_t pivot = key[(lo + hi) / 2];
-    do {
-      while (key[i] < pivot) ++i;
-      while (pivot < key[j]) --j;
-      if (i <= j) {
-        std::swap(key[i], key[j]);
-        std::swap(slot[i], slot[j]);
-        ++i;
-        --j;
-      }
-    } while (i <= j);
-    if (lo < j) TinyHoare(key, slot, lo, j);
-    lo = i;
+// A tiny array for the table: the scheme itself, with each key's starting slot beside it.
+struct TinyKeys {
+  int32_t key[kLeaf], slot[kLeaf];
+  constexpr int32_t Key(int32_t k) const { return key[k]; }
+  constexpr void Swap(int32_t i, int32_t j) {
+    std::swap(key[i], key[j]);
+    std::swap(slot[i], slot[j]);
   }
-}
+  constexpr void Partition(int32_t lo, int32_t hi, int32_t pivot, int32_t& i, int32_t& j) {
+    PlainPartition(*this, lo, hi, pivot, i, j);
+  }
+};
 
 // The scheme's permutation of a range of n <= kLeaf depends only on how its keys compare, which
 // the count of smaller keys of each entry p, less[p], tells completely. dest[n][sum of
@@ -127,19 +120,19 @@ constexpr LeafTable BuildLeafTable() {
       t.weight[n][p] = p < n ? kPow5[p] : 0;
     }
     for (int32_t code = 0; code < kPow5[n]; ++code) {
-      int32_t key[kLeaf] = {}, slot[kLeaf] = {};
-      for (int32_t p = 0; p < n; ++p) key[p] = code / kPow5[p] % 5, slot[p] = p;
+      TinyKeys tiny{};
+      for (int32_t p = 0; p < n; ++p) tiny.key[p] = code / kPow5[p] % 5, tiny.slot[p] = p;
       bool possible = true;  // the counts describe some keys: these keys themselves
       for (int32_t p = 0; p < n; ++p) {
         int32_t less = 0;
-        for (int32_t q = 0; q < n; ++q) less += key[q] < key[p];
-        possible = possible && less == key[p];
+        for (int32_t q = 0; q < n; ++q) less += tiny.key[q] < tiny.key[p];
+        possible = possible && less == tiny.key[p];
       }
       uint16_t dest = 0;
       for (int32_t p = n; p < kLeaf; ++p) dest |= static_cast<uint16_t>(p << (3 * p));
       if (possible) {
-        TinyHoare(key, slot, 0, n - 1);
-        for (int32_t s = 0; s < n; ++s) dest |= static_cast<uint16_t>(s << (3 * slot[s]));
+        HoareSort(tiny, 0, n - 1);
+        for (int32_t s = 0; s < n; ++s) dest |= static_cast<uint16_t>(s << (3 * tiny.slot[s]));
       }
       t.dest[n][code] = dest;
     }
