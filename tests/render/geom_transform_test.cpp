@@ -186,9 +186,22 @@ void PlainSort(FaceOrderEntry* order, int32_t lo, int32_t hi) {
   }
 }
 
+// Sorts entries lo..hi of `fast` with SortFacesByDepth and of a copy with PlainSort; every
+// entry must come out the same.
+void ExpectAsThePlainScheme(OrderOnly& fast, int32_t lo, int32_t hi) {
+  std::vector<FaceOrderEntry> plain = fast.order;
+  SortFacesByDepth(fast.mesh, lo, hi);
+  PlainSort(plain.data(), lo, hi);
+  for (int32_t k = 0; k < fast.mesh.faceCount; ++k) {
+    ASSERT_EQ(fast.order[k].face, plain[k].face) << "entry " << k << " of " << lo << ".." << hi;
+    ASSERT_EQ(fast.order[k].depth, plain[k].depth);
+  }
+}
+
 TEST(SortFacesByDepth, MatchesThePlainSchemeOnShuffledSubranges) {
   std::mt19937 rng(11);
   for (int trial = 0; trial < 300; ++trial) {
+    SCOPED_TRACE(testing::Message() << "trial " << trial);
     // Up to the grid mesh's 1922 faces, so that scans cross many blocks of stops.
     std::vector<int32_t> depths(1 + rng() % (trial % 5 == 0 ? 2000 : 700));
     const int32_t spreads[] = {8, 100000, 300};  // many ties, few, or some
@@ -197,15 +210,43 @@ TEST(SortFacesByDepth, MatchesThePlainSchemeOnShuffledSubranges) {
     OrderOnly fast(depths);
     std::shuffle(fast.order.begin(), fast.order.end(), rng);  // faces in any order
     for (size_t f = 0; f < depths.size(); ++f) fast.order[f].depth = depths[f];
-    std::vector<FaceOrderEntry> plain = fast.order;
     const int32_t n = fast.mesh.faceCount;
     const int32_t lo = trial % 3 ? 0 : static_cast<int32_t>(rng() % n);
     const int32_t hi = trial % 3 ? n - 1 : lo + static_cast<int32_t>(rng() % (n - lo));
-    SortFacesByDepth(fast.mesh, lo, hi);
-    PlainSort(plain.data(), lo, hi);
-    for (int32_t k = 0; k < n; ++k) {
-      ASSERT_EQ(fast.order[k].face, plain[k].face) << "trial " << trial << " entry " << k;
-      ASSERT_EQ(fast.order[k].depth, plain[k].depth);
+    ExpectAsThePlainScheme(fast, lo, hi);
+  }
+}
+
+TEST(SortFacesByDepth, MatchesThePlainSchemeAtEverySizeAndShape) {
+  // Ranges of up to 5 entries come from a table, up to 16 from one pass of stops, longer ones
+  // from blocks of 64: every size to past two blocks, then the meshes' sizes.
+  std::vector<int32_t> sizes;
+  for (int32_t n = 1; n <= 140; ++n) sizes.push_back(n);
+  for (int32_t n : {191, 192, 193, 600, 1200, 1922}) sizes.push_back(n);
+  struct Shape {
+    const char* what;
+    int32_t spread;  // keys drawn from this many values
+    int order;       // 0 as drawn, 1 ascending, 2 descending
+  };
+  const Shape shapes[] = {
+      {"all equal", 1, 0},           {"two keys", 2, 0},        {"three keys", 3, 0},
+      {"small range", 9, 0},         {"a few ties", 2000, 0},   {"ascending with ties", 5, 1},
+      {"descending with ties", 5, 2}, {"ascending", 1 << 30, 1}, {"descending", 1 << 30, 2},
+  };
+  std::mt19937 rng(19);
+  for (const Shape& shape : shapes) {
+    for (int32_t n : sizes) {
+      SCOPED_TRACE(testing::Message() << shape.what << ", " << n << " entries");
+      std::vector<int32_t> depths(n);
+      for (int32_t& d : depths) d = static_cast<int32_t>(rng() % shape.spread) - shape.spread / 2;
+      if (shape.order == 1) std::sort(depths.begin(), depths.end());
+      if (shape.order == 2) std::sort(depths.rbegin(), depths.rend());
+      OrderOnly whole(depths);  // faces in their own entries, as projection leaves them
+      ExpectAsThePlainScheme(whole, 0, n - 1);
+      OrderOnly part(depths);  // a subrange inside, faces shuffled
+      std::shuffle(part.order.begin(), part.order.end(), rng);
+      for (int32_t f = 0; f < n; ++f) part.order[f].depth = depths[f];
+      ExpectAsThePlainScheme(part, n / 3, n - 1 - n / 4);
     }
   }
 }
