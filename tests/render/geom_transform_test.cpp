@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
+#include <limits>
 #include <random>
 #include <utility>
 #include <vector>
@@ -37,6 +39,65 @@ TEST(RotateTranslate, AxisOrderSignsAndTranslation) {
     EXPECT_NEAR(out.y, c.out.y, 1e-3);
     EXPECT_NEAR(out.z, c.out.z, 1e-3);
   }
+}
+
+// Points now and then from a list of awkward values: zeros of both signs, ties, huge and
+// tiny magnitudes, infinities and NaN.
+float AwkwardFloat(std::mt19937& rng) {
+  const float awkward[] = {0.0f, -0.0f, 0.5f, -2.5f, 1e-30f, -1e-30f, 3e9f, -3e9f, 2147483648.0f,
+                           -2147483904.0f, 1e38f, std::numeric_limits<float>::infinity(),
+                           -std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN()};
+  if (rng() % 4 == 0) return awkward[rng() % (sizeof awkward / sizeof awkward[0])];
+  return std::uniform_real_distribution<float>(-2000.0f, 2000.0f)(rng);
+}
+
+bool SameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+// Many points at once go four at a time where the processor allows; one point goes alone.
+// Both must give the same bits, in place too.
+TEST(RotateTranslate, ManyPointsAtOnceAsOneByOne) {
+  std::mt19937 rng(3);
+  for (int round = 0; round < 200; ++round) {
+    const int32_t n = static_cast<int32_t>(rng() % 14);
+    const int32_t a[6] = {static_cast<int32_t>(rng()), static_cast<int32_t>(rng()), static_cast<int32_t>(rng()),
+                          static_cast<int32_t>(rng() % 2001) - 1000, static_cast<int32_t>(rng() % 2001) - 1000,
+                          static_cast<int32_t>(rng() % 2001) - 1000};
+    std::vector<Vec3> in(n), all(n), one(n);
+    for (Vec3& p : in) p = {AwkwardFloat(rng), AwkwardFloat(rng), AwkwardFloat(rng)};
+    RotateTranslatePoints(a[0], a[1], a[2], a[3], a[4], a[5], in.data(), all.data(), n);
+    for (int32_t i = 0; i < n; ++i) RotateTranslatePoints(a[0], a[1], a[2], a[3], a[4], a[5], &in[i], &one[i], 1);
+    std::vector<Vec3> inPlace = in;
+    RotateTranslatePoints(a[0], a[1], a[2], a[3], a[4], a[5], inPlace.data(), inPlace.data(), n);
+    for (int32_t i = 0; i < n; ++i) {
+      ASSERT_TRUE(SameBits(all[i].x, one[i].x) && SameBits(all[i].y, one[i].y) && SameBits(all[i].z, one[i].z))
+          << round << ", point " << i;
+      ASSERT_TRUE(SameBits(inPlace[i].x, one[i].x) && SameBits(inPlace[i].y, one[i].y) &&
+                  SameBits(inPlace[i].z, one[i].z))
+          << round << ", point " << i;
+    }
+  }
+}
+
+TEST(ProjectMesh, ManyPointsAtOnceAsOneByOne) {
+  std::mt19937 rng(4);
+  for (int round = 0; round < 300; ++round) {
+    const int32_t n = static_cast<int32_t>(1 + rng() % 13);
+    std::vector<Vec3> camera(n);
+    for (Vec3& p : camera) p = {AwkwardFloat(rng), AwkwardFloat(rng), AwkwardFloat(rng)};
+    const float focal = round % 7 == 0 ? 0.0f : std::uniform_real_distribution<float>(1.0f, 3000.0f)(rng);
+    VerticalScale = round % 5 == 0 ? -0.5f : 1.0f;
+    PointMesh all(camera);
+    all.camera = camera;
+    ProjectMeshPoints(all.mesh, focal);
+    for (int32_t i = 0; i < n; ++i) {
+      PointMesh one({camera[i]});
+      one.camera[0] = camera[i];
+      ProjectMeshPoints(one.mesh, focal);
+      ASSERT_EQ(all.screen[i].x, one.screen[0].x) << round << ", point " << i;
+      ASSERT_EQ(all.screen[i].y, one.screen[0].y) << round << ", point " << i;
+    }
+  }
+  VerticalScale = 1.0f;
 }
 
 TEST(TransformMesh, EachPoseFieldIsRoundedToNearestEven) {
