@@ -81,10 +81,13 @@ void ConvertFrameImage(int32_t depth, uint8_t* out) {
 #define SCALAR_LOOP
 #endif
 
-inline uint32_t Indices(const uint8_t* canvas) {
-  uint32_t four;
-  std::memcpy(&four, canvas, 4);
-  return four;
+// Four (uint32_t) or eight (uint64_t) Canvas indices from one little-endian read, the first
+// in the low byte.
+template <typename Word = uint32_t>
+inline Word Indices(const uint8_t* canvas) {
+  Word word;
+  std::memcpy(&word, canvas, sizeof word);
+  return word;
 }
 
 SCALAR_LOOP void ExpandBand16(const uint8_t* __restrict in, const uint16_t* table,
@@ -200,16 +203,10 @@ DEMO_SSE41_TARGET inline __m128i FourEntries(const uint32_t* table, uint64_t eig
   return _mm_insert_epi32(v, static_cast<int>(table[_bextr_u64(eight, first + 24, 8)]), 3);
 }
 
-inline uint64_t EightIndices(const uint8_t* canvas) {
-  uint64_t eight;
-  std::memcpy(&eight, canvas, 8);
-  return eight;
-}
-
 DEMO_SSE41_TARGET void ExpandBand32Wide(const uint8_t* __restrict in, const uint32_t* table,
                                         uint8_t* __restrict out) {
   for (int n = kBandPixels / 8; n > 0; --n, in += 8, out += 32) {
-    const uint64_t eight = EightIndices(in);
+    const uint64_t eight = Indices<uint64_t>(in);
     StoreVector(out, FourEntries(table, eight, 0));
     StoreVector(out + 16, FourEntries(table, eight, 32));
   }
@@ -222,11 +219,11 @@ DEMO_SSE41_TARGET void ExpandBand32Wide(const uint8_t* __restrict in, const uint
 DEMO_SSE41_TARGET void ExpandBand24Wide(const uint8_t* __restrict in, uint8_t* __restrict out) {
   const __m128i pack = _mm_setr_epi8(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1);
   for (int n = kBandPixels / 8 - 1; n > 0; --n, in += 8, out += 24) {
-    const uint64_t eight = EightIndices(in);
+    const uint64_t eight = Indices<uint64_t>(in);
     StoreVector(out, _mm_shuffle_epi8(FourEntries(PaletteTable, eight, 0), pack));
     StoreVector(out + 12, _mm_shuffle_epi8(FourEntries(PaletteTable, eight, 32), pack));
   }
-  const uint64_t eight = EightIndices(in);
+  const uint64_t eight = Indices<uint64_t>(in);
   StoreVector(out, _mm_shuffle_epi8(FourEntries(PaletteTable, eight, 0), pack));
   const __m128i last = _mm_shuffle_epi8(FourEntries(PaletteTable, eight, 32), pack);
   _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 12), last);

@@ -432,14 +432,6 @@ bool TriangleHiddenUnder(const CoverageMask& mask, const FullRowCount* full, con
   return true;
 }
 
-namespace {
-
-bool HiddenUnder(const CoverageMask& mask, const TriVertex& a, const TriVertex& b, const TriVertex& c) {
-  return TriangleHiddenUnder(mask, nullptr, a, b, c);
-}
-
-}  // namespace
-
 void FillTexturedTriangle(TriVertex p0, TriVertex p1, TriVertex p2, const uint8_t* texture,
                           uint8_t* target, int32_t additive) {
   if (additive != 0)
@@ -450,7 +442,7 @@ void FillTexturedTriangle(TriVertex p0, TriVertex p1, TriVertex p2, const uint8_
 
 void FillTexturedTriangleUnder(TriVertex p0, TriVertex p1, TriVertex p2, const uint8_t* texture,
                                uint8_t* target, CoverageMask& mask) {
-  if (HiddenUnder(mask, p0, p1, p2)) return;
+  if (TriangleHiddenUnder(mask, nullptr, p0, p1, p2)) return;
   Fill(p0, p1, p2, MaskedSpans<TexelRuns>{TexelRuns{texture}, target, &mask});
 }
 
@@ -460,7 +452,7 @@ void FillFlatTriangle(TriVertex p0, TriVertex p1, TriVertex p2, uint8_t value, u
 
 void FillFlatTriangleUnder(TriVertex p0, TriVertex p1, TriVertex p2, uint8_t value,
                            uint8_t* target, CoverageMask& mask) {
-  if (HiddenUnder(mask, p0, p1, p2)) return;
+  if (TriangleHiddenUnder(mask, nullptr, p0, p1, p2)) return;
   Fill(p0, p1, p2, MaskedSpans<FlatRuns>{FlatRuns{value}, target, &mask});
 }
 
