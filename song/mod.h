@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/xm-common/song.h"
+#include "song/song.h"
 
 // Every sample's pitch offset, in 1/256 semitone. On a PAL Amiga C-2 sounds at
 // 3,546,895 / 428 = 8,287 Hz; the player's note 49 at 8,358 Hz (14.8 cents above) before it

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/xm-common/song.h"
+#include "song/song.h"
 
 // Reads an MXM image of `size` bytes (not changed; delta-coded sample data is decoded in a
 // copy) and checks everything the player would follow: records and sample data inside the

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/xm-common/song.h"
+#include "song/song.h"
 
 // Reads an XM file of `size` bytes (versions 1.02 to 1.04) into a song the player can hold
 // (checkSong holds). A file that ends early keeps what it holds whole and plays the rest
@@ -34,7 +34,9 @@ bool songEffectOf(uint8_t xmEffect, uint8_t xmParameter, uint8_t& effect, uint8_
 // Calls `visit` for each cell of the song in the order it plays, following the orders (each
 // pattern's cells on every playing, `first` on its first), with the cell's channel and the
 // speed in force on its row (set-speed effects followed; jumps and breaks are not).
-void followOrders(Song& song, const std::function<void(SongCell& cell, uint32_t channel, uint32_t speed, bool first)>& visit);
+void followOrders(
+    Song& song,
+    const std::function<void(SongCell& cell, uint32_t channel, uint32_t speed, bool first)>& visit);
 
 // FastTracker 2 plays an arpeggio's note itself on the row's first tick and, on tick t after
 // it, offset (speed - t) mod 3 of (0, x, y); our player plays offset (counter + t) mod 3,

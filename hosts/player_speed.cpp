@@ -1,10 +1,10 @@
 // Module image set-up and the offline mixing-speed measurement of demo-bench.
-#include "tools/bench/player_speed.h"
+#include "hosts/player_speed.h"
 
-#include "app/module_image.h"
+#include "synth/show_module.h"
 #include "platform/memory.h"
 #include "player/player.h"
-#include "tools/bench/show_startup.h"
+#include "hosts/show_startup.h"
 
 namespace {
 

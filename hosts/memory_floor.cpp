@@ -1,13 +1,13 @@
 // The frame's memory floor: fill the Canvas per pixel, copy it into FrameImage with the
 // bars cleared, timed as the frames are.
-#include "tools/bench/memory_floor.h"
+#include "hosts/memory_floor.h"
 
 #include <cstring>
 #include <vector>
 
 #include "display/frame.h"
-#include "tools/bench/frame_stats.h"
-#include "tools/bench/show_startup.h"
+#include "hosts/frame_stats.h"
+#include "hosts/show_startup.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>

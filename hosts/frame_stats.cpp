@@ -1,5 +1,5 @@
 // Order statistics of frame costs.
-#include "tools/bench/frame_stats.h"
+#include "hosts/frame_stats.h"
 
 #include <algorithm>
 #include <cmath>

@@ -3,7 +3,7 @@
 #pragma once
 #include <cstdint>
 
-#include "app/shell.h"
+constexpr uint32_t kModuleImageBytes = 1u << 20;  // module, synthesised samples, zeros
 
 struct ModuleImageReport {
   bool moduleStored;   // data/ holds the module and it fit the image

@@ -1,5 +1,5 @@
 // Building the module image from the stored module and the stored synthesis parameters.
-#include "app/module_image.h"
+#include "synth/show_module.h"
 
 #include <cstring>
 

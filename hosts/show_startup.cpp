@@ -1,12 +1,12 @@
 // The headless start-up in the program's order, with the player on the headless device.
-#include "tools/bench/show_startup.h"
+#include "hosts/show_startup.h"
 
 #include <time.h>
 
-#include "app/module_image.h"
+#include "synth/show_module.h"
 #include "platform/memory.h"
 #include "player/player.h"
-#include "tools/show_runner/show_runner.h"
+#include "hosts/show_runner.h"
 
 double MonotonicMs() {
   timespec ts;

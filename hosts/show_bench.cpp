@@ -14,12 +14,12 @@
 #include "display/display.h"
 #include "fx/scene_state.h"
 #include "timeline/timeline.h"
-#include "tools/bench/bench_main.h"
-#include "tools/bench/frame_stats.h"
-#include "tools/bench/memory_floor.h"
-#include "tools/bench/player_speed.h"
-#include "tools/bench/show_startup.h"
-#include "tools/show_runner/show_runner.h"
+#include "hosts/show_bench.h"
+#include "hosts/frame_stats.h"
+#include "hosts/memory_floor.h"
+#include "hosts/player_speed.h"
+#include "hosts/show_startup.h"
+#include "hosts/show_runner.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
 // The headless show for offline tools: start-up, frames at given times, presentation.
-#include "tools/show_runner/show_runner.h"
+#include "hosts/show_runner.h"
 
 #include <cmath>
 
-#include "app/window.h"
 #include "display/display.h"
+#include "platform/main_window.h"
 #include "render/fixed_math.h"
 #include "timeline/clock.h"
 #include "timeline/timeline.h"
@@ -14,7 +14,7 @@ int32_t FrameDemoTime(int64_t frame, int32_t fps) {
 }
 
 bool StartShow(int32_t depth, const char** error) {
-  CreateMainWindow();
+  MainWindow.handle = OpenPlatformWindow(kMainWindowClass);  // the window the display takes
   if (InitDisplay(640, 480, depth) != 0) {
     *error = "the headless display could not be set up";
     return false;
