@@ -13,7 +13,7 @@
 
 ShellState Shell;
 
-bool StartUp() {
+bool StartUp(int32_t depth) {
   CreateMainWindow();
   Shell.moduleImage = static_cast<uint8_t*>(AllocatePages(kModuleImageBytes));
   // Without the module image there is no music, but the pictures still run.
@@ -21,7 +21,7 @@ bool StartUp() {
     BuildShowModuleImage(Shell.moduleImage);  // the stored module and its synthesised samples
     playerInit(Shell.moduleImage, kModuleImageBytes);  // without sound the pictures still run
   }
-  if (InitDisplay(kScreenWidth, kScreenHeight, kStartDepth) != 0) return false;
+  if (InitDisplay(kScreenWidth, kScreenHeight, depth) != 0) return false;
   ShowPointer(false);
   Shell.scenesReady = SetUpScenes();
   playerStart(0);

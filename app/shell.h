@@ -21,7 +21,8 @@ int RunShow();
 // per animation frame): StartUp, then RunFrame until the quit flag is set, then ShutDown;
 // when StartUp returns false (no display), ShutDownAfterDisplayFailure instead.
 // Every step of the start-up, in order. False when the display could not be set up.
-bool StartUp();
+// `depth` is what the display is asked for; only a test build asks for another than 24.
+bool StartUp(int32_t depth = kStartDepth);
 // One frame. No pacing but the display's lock and flip.
 void RunFrame();
 // The shutdown after the quit flag, in order.

@@ -36,7 +36,12 @@ struct Win32DisplayState {
   bool throughPacked;    // the lock in progress handed out `packed`
 } Dd;
 
-// A record whose size field is its real size: 120 bytes on x86-64, 108 on 32-bit x86.
+// A record whose size field is its real size: a surface description is 120 bytes on
+// x86-64 (108 on 32-bit x86, where the pointer in it is 4 bytes), a pixel format 32.
+#ifdef _WIN64
+static_assert(sizeof(DDSURFACEDESC) == 120);
+#endif
+static_assert(sizeof(DDPIXELFORMAT) == 32);
 template <class Record>
 Record Sized() {
   Record record;
