@@ -6,10 +6,13 @@ set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${DEMO_WINDOWS_DIR})
 find_package(Threads REQUIRED)
 
 set(DEMO_ALL_LIBS demo_app demo_timeline demo_display demo_fx demo_render demo_player demo_synth demo_data demo_platform)
-foreach(dir platform data render fx player synth display timeline app)
+foreach(dir platform data render fx player synth display timeline song hosts app)
   add_subdirectory(${dir})
 endforeach()
 
-foreach(tool show_runner frame-digest bench xm-common xm-export play)
+# bench/ without Google Benchmark, which MinGW-w64 does not have: demo-bench only.
+set(benchmark_FOUND FALSE)
+add_subdirectory(bench)
+foreach(tool files frame-digest xm-export play)
   add_subdirectory(tools/${tool})
 endforeach()

@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "tools/xm-common/mxm_encode.h"
+#include "song/mxm_encode.h"
 
 namespace {
 

@@ -10,7 +10,9 @@
 #include "platform/thread.h"
 #include "platform/ticks.h"
 #include "player/player.h"
-#include "tools/xm-common/song_render.h"
+#include "tools/files/file_io.h"
+#include "tools/files/song_wav.h"
+#include "song/song_render.h"
 
 namespace {
 
