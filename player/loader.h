@@ -11,6 +11,9 @@
 // The image must stay allocated and unchanged until the player is done with it.
 bool loadModule(PlayerState& p, uint8_t* image, size_t size);
 
+// Sets the trackers' rules the song is played by (play_rules.h); ignored while playing.
+void setRules(PlayerState& p, PlayRules rules);
+
 // Prepares the song at an order and raises the playing flag last (release); ignored while
 // playing or when nothing is loaded.
 void startSong(PlayerState& p, uint32_t order);
