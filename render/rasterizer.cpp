@@ -7,10 +7,11 @@
 #include <utility>
 
 #include "display/frame.h"
-#include "platform/wide_loops.h"
-#include "render/blend.h"
+#include "base/wide_loops.h"
+#include "base/blend.h"
 #include "render/coverage.h"
-#include "render/fixed_math.h"
+#include "base/fixed_point.h"
+#include "base/wrap_math.h"
 
 #if defined(DEMO_WIDE_SSE2)
 #include <emmintrin.h>
@@ -60,7 +61,7 @@ typedef uint16_t Words __attribute__((vector_size(16)));
 
 // Texture row (v >> 16) & 255, column (u >> 16) & 255.
 inline uint32_t TexelOffset(uint32_t u, uint32_t v) {
-  return ((v >> (kFracBits - 8)) & 0xFF00) | ((u >> kFracBits) & 0xFF);
+  return ((v >> (kFracBits16_16 - 8)) & 0xFF00) | ((u >> kFracBits16_16) & 0xFF);
 }
 
 struct CopyTexel {
@@ -189,8 +190,8 @@ template <typename Blend>
 // The columns of the span between two edges: first = xl >> 16 (left of the canvas when
 // negative), last = xr >> 16 limited to the canvas. False when no column is on the canvas.
 inline bool SpanColumns(const Edge& left, const Edge& right, int32_t& first, int32_t& last) {
-  first = static_cast<int32_t>(left.x) >> kFracBits;
-  last = std::min(static_cast<int32_t>(right.x) >> kFracBits, kCanvasWidth - 1);
+  first = static_cast<int32_t>(left.x) >> kFracBits16_16;
+  last = std::min(static_cast<int32_t>(right.x) >> kFracBits16_16, kCanvasWidth - 1);
   return first < kCanvasWidth && last >= 0 && first <= last;
 }
 
@@ -207,9 +208,9 @@ inline int32_t SpanReciprocal(const Edge& left, const Edge& right) {
 
 inline void SpanSteps(const Edge& left, const Edge& right, int32_t f_16_16, uint32_t& du, uint32_t& dv) {
   du = static_cast<uint32_t>(
-      WrapMul(f_16_16, WrapSub(static_cast<int32_t>(right.u), static_cast<int32_t>(left.u)) >> kFracBits));
+      WrapMul(f_16_16, WrapSub(static_cast<int32_t>(right.u), static_cast<int32_t>(left.u)) >> kFracBits16_16));
   dv = static_cast<uint32_t>(
-      WrapMul(f_16_16, WrapSub(static_cast<int32_t>(right.v), static_cast<int32_t>(left.v)) >> kFracBits));
+      WrapMul(f_16_16, WrapSub(static_cast<int32_t>(right.v), static_cast<int32_t>(left.v)) >> kFracBits16_16));
 }
 
 inline void SpanSteps(const Edge& left, const Edge& right, uint32_t& du, uint32_t& dv) {
