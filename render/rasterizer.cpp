@@ -50,14 +50,7 @@ int32_t RowReciprocal(int32_t topY, int32_t bottomY) {
 
 #if defined(DEMO_WIDE_SSE2)
 constexpr int32_t kPackedSpan = 3;  // shorter spans go pixel by pixel
-#else
-constexpr int32_t kVectorSpan = 8;  // shorter spans go pixel by pixel
 #endif
-
-// Four 32-bit lanes with wrap-around arithmetic, and the same 16 bytes as eight 16-bit
-// lanes (compiler vector extensions).
-typedef uint32_t Lanes __attribute__((vector_size(16)));
-typedef uint16_t Words __attribute__((vector_size(16)));
 
 // Texture row (v >> 16) & 255, column (u >> 16) & 255.
 inline uint32_t TexelOffset(uint32_t u, uint32_t v) {
@@ -151,36 +144,6 @@ template <typename Blend>
       for (int32_t k = 0; k < rest; ++k) dst[k] = Blend::Apply(dst[k], texture[offsets[k]]);
     }
     return;
-  }
-#else
-  if (kWideLanes && n >= kVectorSpan) {
-    // Eight columns per step in two groups of four lanes. Only u and v modulo 2^24 select
-    // the texel, so the lanes hold them shifted up by 8, which wraps the same way and puts
-    // the texel column and row in the top bytes. The eight 16-bit texel offsets (row << 8 |
-    // column) come out interleaved: columns 0, 4, 1, 5, 2, 6, 3, 7.
-    const Lanes ones = {1, 1, 1, 1}, index = {0, 1, 2, 3};
-    const uint32_t du8 = du << 8, dv8 = dv << 8;
-    Lanes u0 = (u << 8) * ones + du8 * index, v0 = (v << 8) * ones + dv8 * index;
-    Lanes u4 = u0 + (du8 * 4) * ones, v4 = v0 + (dv8 * 4) * ones;
-    const Lanes uStep = (du8 * 8) * ones, vStep = (dv8 * 8) * ones;
-    const int32_t steps = n / 8;
-    for (int32_t k = steps; k > 0; --k, dst += 8) {
-      const Lanes low = ((v0 >> 16) & 0xFF00) | (u0 >> 24), high = ((v4 >> 16) & 0xFF00) | (u4 >> 24);
-      const Words o = reinterpret_cast<Words>(low | (high << 16));
-      dst[0] = Blend::Apply(dst[0], texture[o[0]]);
-      dst[4] = Blend::Apply(dst[4], texture[o[1]]);
-      dst[1] = Blend::Apply(dst[1], texture[o[2]]);
-      dst[5] = Blend::Apply(dst[5], texture[o[3]]);
-      dst[2] = Blend::Apply(dst[2], texture[o[4]]);
-      dst[6] = Blend::Apply(dst[6], texture[o[5]]);
-      dst[3] = Blend::Apply(dst[3], texture[o[6]]);
-      dst[7] = Blend::Apply(dst[7], texture[o[7]]);
-      u0 += uStep, v0 += vStep, u4 += uStep, v4 += vStep;
-    }
-    const uint32_t done = static_cast<uint32_t>(steps) * 8;
-    u += done * du;
-    v += done * dv;
-    n -= static_cast<int32_t>(done);
   }
 #endif
   for (; n > 0; --n, ++dst, u += du, v += dv)
