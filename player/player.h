@@ -19,6 +19,9 @@ constexpr uint32_t kPlayerLatencyFrames = 16384;
 // thread. kPlayerInitOk on success; 0 on failure, with everything released. A module that
 // fails the magic test still gives kPlayerInitOk and stays silent. Main thread.
 int32_t playerInit(uint8_t* image, size_t imageBytes);
+// Sets the trackers' rules the loaded song is played by (play_rules.h); none after
+// playerInit. Call before playerStart; nothing while playing.
+void playerSetRules(PlayRules rules);
 // Starts the song at an order; nothing while playing or when no module is loaded.
 void playerStart(uint32_t order);
 // Stops the song (the stream goes on with silence); returns once no mixing of the song
