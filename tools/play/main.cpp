@@ -97,6 +97,7 @@ int playLive(ModuleImage& module, uint64_t frames, uint32_t order) {
     if (playerInit(module.bytes.data(), module.bytes.size()) != kPlayerInitOk) return fail("no sound device could be opened");
     const uint32_t totalMs = static_cast<uint32_t>(frames * 1000 / kRenderRate);
     const uint32_t latencyMs = kPlayerLatencyFrames * 1000 / kRenderRate;
+    playerSetRules(module.rules);
     playerStart(order);
     const uint32_t start = TickCount();
     for (;;) {
@@ -134,6 +135,9 @@ int main(int argc, char** argv) {
         frames = length.frames;
     }
     std::signal(SIGINT, onInterrupt);
+#ifdef DEMO_PLAY_FILES_ONLY
+    if (!o.wav) return fail("this build has no sound device: give --wav OUT.wav");
+#endif
     if (!o.wav) return playLive(module, frames, o.order);
     e = renderWav(module, o.order, frames, o.wav, &Interrupted);
     if (!e.empty()) return fail(e);
