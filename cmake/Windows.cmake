@@ -16,3 +16,5 @@ add_subdirectory(bench)
 foreach(tool files frame-digest xm-export play)
   add_subdirectory(tools/${tool})
 endforeach()
+# The frame-test build of the show, for the tests under Wine.
+add_subdirectory(tests/windows)

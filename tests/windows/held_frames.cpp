@@ -9,7 +9,7 @@
 #include <cstdlib>
 
 #include "app/shell.h"
-#include "app/window.h"
+#include "app/window_input.h"
 #include "platform/debug_output.h"
 #include "platform/thread.h"
 #include "platform/ticks.h"

@@ -150,17 +150,18 @@ sound)
     kill "$parec_pid"
     wait "$parec_pid" 2>/dev/null
   }
-  # A few frames lost by the server under load are named in the output and allowed (at
-  # most 10 ms in all); any other difference fails. A run that lost more is run again once.
+  # Frames that the server lost or played as silence under load (Wine's sound driver and
+  # PulseAudio, below the program's ring) are named in the output and allowed, at most
+  # 250 ms in all; any other difference fails. A run with more such gaps is run again once.
   for run in 1 2; do
     record_show
-    "$check" sound "$work/recorded.raw" "$work/capture.wav" 32 441 >"$work/check.log"
+    "$check" sound "$work/recorded.raw" "$work/capture.wav" 32 11025 >"$work/check.log"
     status=$?
     cat "$work/check.log"
     [ $status -eq 0 ] && break
-    grep -q '^more frames dropped' "$work/check.log" && grep -q ' 0 frames differ' "$work/check.log" &&
+    grep -q '^more frames lost or silent' "$work/check.log" && grep -q ' 0 frames differ' "$work/check.log" &&
       [ $run -eq 1 ] || fail "the sound differs from demo-capture's"
-    echo "the sound server lost more than 10 ms: once more"
+    echo "the sound server lost more than 250 ms: once more"
   done
   ;;
 

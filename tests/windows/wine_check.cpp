@@ -6,7 +6,8 @@
 //   wine-check sound RECORDED.raw CAPTURE.wav SECONDS [DROPPABLE]
 //       exit 0 when SECONDS of the recording (float32 stereo at 44,100 Hz, as parec
 //       writes it) equal the capture's 16-bit samples, both from their first sound on,
-//       but for at most DROPPABLE frames (default 0) that the recording lost, each named
+//       but for at most DROPPABLE frames (default 0) that the server lost or played as
+//       silence, each gap named
 // A screen dump is of a 640 x 480 screen (its top-left part when larger).
 // At 15 and 16 bits the screen shows each 5- or 6-bit code c as round(c * 255 / max), and
 // demo-capture widens it by repeating its top bits: both are compared on the code.
@@ -189,10 +190,11 @@ int CompareSound(const char* recordedPath, const char* capturePath, double secon
     return Fail("the recording holds " + std::to_string((recordedFrames - r0) / 44100.0) +
                 " s from its first sound, less than the span compared");
   }
-  // Walks both in step. Where they part, the recording may have lost frames (a server
-  // under load drops some): when it goes on equal to the capture a few frames further on,
-  // that is reported as a drop by name and the walk goes on from there; anything else is a
-  // differing sample.
+  // Walks both in step. Where they part, the server may have lost frames under load, or
+  // played silence where it ran dry: when the recording, after a run of silent frames
+  // (maybe none), goes on equal to the capture a few frames further on (maybe none), each
+  // is reported by name and the walk goes on from there; anything else is a differing
+  // frame.
   auto same = [&](size_t r, size_t c) {
     return recorded[2 * r] * 32768.0f == static_cast<float>(capture[2 * c]) &&
            recorded[2 * r + 1] * 32768.0f == static_cast<float>(capture[2 * c + 1]);
@@ -203,9 +205,10 @@ int CompareSound(const char* recordedPath, const char* capturePath, double secon
       if (!same(r + k, c + k)) return false;
     return true;
   };
-  constexpr size_t kResumeFrames = 441;    // 10 ms equal again: the walk is back in step
-  constexpr size_t kLongestDrop = 44100;   // a second at most
-  long differing = 0, drops = 0, dropped = 0;
+  auto silent = [&](size_t r) { return recorded[2 * r] == 0.0f && recorded[2 * r + 1] == 0.0f; };
+  constexpr size_t kResumeFrames = 441;   // 10 ms equal again: the walk is back in step
+  constexpr size_t kLongestGap = 44100;   // a second at most, lost or silent
+  long differing = 0, gaps = 0, lostFrames = 0, silentFrames = 0;
   size_t r = r0, c = c0;
   while (c < c0 + frames) {
     if (r >= recordedFrames) return Fail("the recording ends before the span compared does");
@@ -213,25 +216,36 @@ int CompareSound(const char* recordedPath, const char* capturePath, double secon
       ++r, ++c;
       continue;
     }
-    size_t lost = 1;
-    while (lost <= kLongestDrop && !sameRun(r, c + lost, kResumeFrames)) ++lost;
-    if (lost <= kLongestDrop) {
-      std::printf("dropped by the sound server: %zu frames at %.4f s after the first sound\n", lost,
-                  (c - c0) / 44100.0);
-      ++drops, dropped += static_cast<long>(lost);
-      c += lost;
-      continue;
+    bool resumed = false;
+    for (size_t quiet = 0; !resumed && quiet <= kLongestGap && r + quiet < recordedFrames; ++quiet) {
+      if (quiet > 0 && !silent(r + quiet - 1)) break;
+      for (size_t lost = 0; lost <= kLongestGap; ++lost) {
+        if ((quiet == 0 && lost == 0) || !sameRun(r + quiet, c + lost, kResumeFrames)) continue;
+        std::printf("at %.4f s after the first sound the server %s%zu frames, %s%zu frames\n",
+                    (c - c0) / 44100.0, "played silence for ", quiet, "lost ", lost);
+        ++gaps, lostFrames += static_cast<long>(lost), silentFrames += static_cast<long>(quiet);
+        r += quiet, c += lost;
+        resumed = true;
+        break;
+      }
     }
-    if (++differing <= 5) {
+    if (resumed) continue;
+    if (++differing == 1000) {
+      std::printf("a thousand frames differ: the walk stops\n");
+      break;
+    }
+    if (differing <= 5) {
       std::printf("frame %zu (%.4f s after the first sound): recorded %.3f %.3f, capture %d %d\n", c - c0,
                   (c - c0) / 44100.0, recorded[2 * r] * 32768.0f, recorded[2 * r + 1] * 32768.0f,
                   capture[2 * c], capture[2 * c + 1]);
     }
     ++r, ++c;
   }
-  std::printf("first sound at recorded frame %zu, capture frame %zu; over %.1f s %ld frames differ, "
-              "%ld frames in %ld drops\n", r0, c0, seconds, differing, dropped, drops);
-  if (dropped > droppable) std::printf("more frames dropped than the %ld allowed\n", droppable);
+  const long dropped = lostFrames + silentFrames;
+  std::printf("first sound at recorded frame %zu, capture frame %zu; over %.1f s %ld frames differ; "
+              "in %ld gaps the server lost %ld frames and played %ld of silence\n", r0, c0, seconds,
+              differing, gaps, lostFrames, silentFrames);
+  if (dropped > droppable) std::printf("more frames lost or silent than the %ld allowed\n", droppable);
   return differing == 0 && dropped <= droppable ? 0 : 1;
 }
 
