@@ -1,6 +1,8 @@
 // Parsing and checking the demo-capture command line.
 #include "tools/capture/capture_options.h"
 
+#include <sys/stat.h>
+
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
@@ -22,9 +24,11 @@ bool ParseInt(const char* text, int64_t low, int64_t high, int32_t* value) {
 constexpr int64_t kTimeLow = -300;        // frame 0
 constexpr int64_t kTimeHigh = 100000000;  // about 28 hours of show
 
-// A name for a WAV file: ending in .wav (any case), or with no extension at all (a device,
-// a FIFO, "-").
+// A name for a WAV file: ending in .wav (any case), with no extension at all, or an existing
+// device, FIFO or directory (which the output path names itself).
 bool WavName(const std::string& path) {
+  struct stat info;
+  if (stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) return true;
   const size_t slash = path.find_last_of('/');
   const size_t dot = path.find_last_of('.');
   if (dot == std::string::npos || (slash != std::string::npos && dot < slash) || dot == (slash == std::string::npos ? 0 : slash + 1))
