@@ -1,7 +1,7 @@
 // Start-up, main loop and shutdown of the show.
 #include "app/shell.h"
 
-#include "app/module_image.h"
+#include "synth/show_module.h"
 #include "app/window.h"
 #include "display/display.h"
 #include "display/frame.h"

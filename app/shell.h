@@ -3,7 +3,6 @@
 #pragma once
 #include <cstdint>
 
-constexpr uint32_t kModuleImageBytes = 1u << 20;  // module, synthesised samples, zeros
 constexpr int32_t kStartDepth = 24;               // bits per pixel asked of the display
 constexpr int32_t kDemoTimeOffset = 300;          // DemoTime = demo clock - 300
 

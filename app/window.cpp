@@ -1,7 +1,7 @@
 // The main window: creation, the event handler and the one-event-per-frame pump.
 #include "app/window.h"
 
-void CreateMainWindow() { MainWindow.handle = OpenPlatformWindow("ikkunanimi"); }
+void CreateMainWindow() { MainWindow.handle = OpenPlatformWindow(kMainWindowClass); }
 
 void WindowProc(const WindowEvent& event) {
   switch (event.type) {

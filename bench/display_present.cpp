@@ -6,8 +6,8 @@
 #include <random>
 #include <vector>
 
-#include "app/window.h"
 #include "display/display.h"
+#include "platform/main_window.h"
 #include "display/frame.h"
 #include "display/present_band.h"
 
@@ -16,7 +16,7 @@ namespace {
 struct Frame {
   std::vector<uint8_t> canvas = std::vector<uint8_t>(kCanvasBytes);
   explicit Frame(int depth) {
-    CreateMainWindow();
+    MainWindow.handle = OpenPlatformWindow(kMainWindowClass);  // the window the display takes
     InitDisplay(kScreenWidth, kScreenHeight, depth);
     std::mt19937 rng(5);
     for (auto& v : canvas) v = static_cast<uint8_t>(rng());

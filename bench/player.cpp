@@ -9,9 +9,10 @@
 #include <algorithm>
 #include <memory>
 
-#include "tools/xm-common/module_files.h"
+#include "tools/files/file_io.h"
+#include "song/module_load.h"
 // The test module builder, compiled into this program as well.
-#include "tests/player/module_builder.cpp"
+#include "tests/player/module_builder.h"
 
 namespace {
 

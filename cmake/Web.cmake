@@ -7,7 +7,7 @@ set(DEMO_WEB_DIR ${PROJECT_SOURCE_DIR}/build/web CACHE PATH "Where the page is w
 # GCC vectors directly); the same integer results as the native build.
 add_compile_options(-msimd128 -msse2)
 
-foreach(dir platform data render fx player synth display timeline app)
+foreach(dir platform data render fx player synth display timeline hosts app)
   add_subdirectory(${dir})
 endforeach()
 
@@ -22,7 +22,7 @@ set(web_src ${PROJECT_SOURCE_DIR}/platform/web)
 set(common_link -sFILESYSTEM=0 -sALLOW_MEMORY_GROWTH=0)
 
 # The worklet's program: no entry, no JavaScript runtime; the processor instantiates it.
-add_executable(sound-worklet ${web_src}/worklet/sound_worklet.cpp ${web_src}/worklet/sound_device.cpp
+add_executable(sound-worklet ${PROJECT_SOURCE_DIR}/app/web/sound_worklet.cpp ${web_src}/worklet/sound_device.cpp
                ${web_src}/worklet/thread.cpp ${PROJECT_SOURCE_DIR}/platform/sound_ring.cpp ${stream_src})
 set_target_properties(sound-worklet PROPERTIES SUFFIX ".wasm" RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/worklet)
 target_include_directories(sound-worklet PRIVATE ${PROJECT_SOURCE_DIR})
@@ -40,12 +40,7 @@ add_custom_command(OUTPUT ${sound_js}
 set(page_js ${web_src}/sound_processor.js ${web_src}/page.js)
 add_executable(hollowtide ${PROJECT_SOURCE_DIR}/app/web/page_main.cpp
                ${PROJECT_SOURCE_DIR}/player/worker/sound_link.cpp
-               ${PROJECT_SOURCE_DIR}/tools/show_runner/show_runner.cpp
-               ${PROJECT_SOURCE_DIR}/tools/bench/bench_main.cpp
-               ${PROJECT_SOURCE_DIR}/tools/bench/frame_stats.cpp
-               ${PROJECT_SOURCE_DIR}/tools/bench/memory_floor.cpp
-               ${PROJECT_SOURCE_DIR}/tools/bench/player_speed.cpp
-               ${PROJECT_SOURCE_DIR}/tools/bench/show_startup.cpp
+               ${DEMO_HOST_SOURCES}
                ${sound_js})
 set_source_files_properties(${sound_js} PROPERTIES HEADER_FILE_ONLY ON)
 set_target_properties(hollowtide PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${DEMO_WEB_DIR})
@@ -79,7 +74,7 @@ file(GLOB player_test_support ${PROJECT_SOURCE_DIR}/tests/player/*.cpp)
 list(FILTER player_test_support EXCLUDE REGEX "_test\\.cpp$")
 demo_add_node_check(mixer-check
   SOURCES ${PROJECT_SOURCE_DIR}/tests/player/mixer_test.cpp ${player_test_support}
-          ${PROJECT_SOURCE_DIR}/tools/xm-common/mxm_encode.cpp
+          ${PROJECT_SOURCE_DIR}/song/mxm_encode.cpp
   LIBS demo_player demo_platform)
 # The presentation's band loops, wide against plain.
 demo_add_node_check(present-check SOURCES ${PROJECT_SOURCE_DIR}/tests/display/present_band_test.cpp

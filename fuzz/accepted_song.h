@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "player/player.h"
-#include "tools/xm-common/mxm_image.h"
-#include "tools/xm-common/xm_file.h"
+#include "song/mxm.h"
+#include "song/xm.h"
 
 inline void playAcceptedSong(const Song& song) {
     std::vector<uint8_t> image;

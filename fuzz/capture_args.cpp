@@ -10,7 +10,7 @@
 #include "tools/capture/capture_options.h"
 #include "tools/capture/video_pipe.h"
 #include "tools/capture/wav_file.h"
-#include "tools/show_runner/show_runner.h"
+#include "hosts/show_runner.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "fuzz/accepted_song.h"
-#include "tools/xm-common/mod_file.h"
+#include "song/mod.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!looksLikeMod(data, size)) return 0;

@@ -6,9 +6,9 @@
 #include <memory>
 
 #include "player/player.h"
-#include "tools/xm-common/module_files.h"
-#include "tools/xm-common/mxm_image.h"
-#include "tools/xm-common/xm_file.h"
+#include "song/module_load.h"
+#include "song/mxm.h"
+#include "song/xm.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The image as the tools hold it: the file's bytes, then the zero slack.

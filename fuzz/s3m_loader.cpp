@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "fuzz/accepted_song.h"
-#include "tools/xm-common/s3m_file.h"
+#include "song/s3m.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Song song;

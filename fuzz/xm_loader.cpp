@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "fuzz/accepted_song.h"
-#include "tools/xm-common/xm_file.h"
+#include "song/xm.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Song song;

@@ -11,3 +11,6 @@ struct MainWindowState {
 };
 
 extern MainWindowState MainWindow;
+
+// The class name of the show's one window.
+constexpr const char* kMainWindowClass = "ikkunanimi";

@@ -5,12 +5,12 @@
 
 #include <cstdint>
 
-#include "app/module_image.h"
+#include "synth/show_module.h"
 #include "app/shell.h"
 #include "app/window.h"
 #include "platform/memory.h"
-#include "tools/bench/bench_main.h"
-#include "tools/show_runner/show_runner.h"
+#include "hosts/show_bench.h"
+#include "hosts/show_runner.h"
 
 namespace {
 constexpr int32_t kStillFps = 60;  // the still mode steps like demo-capture's default

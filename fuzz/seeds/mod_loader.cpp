@@ -5,7 +5,8 @@
 #include <string>
 
 #include "tests/xm/mod_builder.h"
-#include "tools/xm-common/module_files.h"
+#include "tools/files/file_io.h"
+#include "song/module_load.h"
 
 int main(int argc, char** argv) {
     if (argc != 2) {

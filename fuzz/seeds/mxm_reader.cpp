@@ -3,6 +3,7 @@
 #include <string>
 
 #include "tests/xm/test_song.h"
+#include "tools/files/file_io.h"
 
 int main(int argc, char** argv) {
     if (argc != 2) {

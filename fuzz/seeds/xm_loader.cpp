@@ -7,7 +7,8 @@
 
 #include "tests/xm/test_song.h"
 #include "tests/xm/xm_layout.h"
-#include "tools/xm-common/xm_file.h"
+#include "tools/files/file_io.h"
+#include "song/xm.h"
 
 int main(int argc, char** argv) {
     if (argc != 2) {

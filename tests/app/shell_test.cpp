@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/shell.h"
+#include "synth/show_module.h"
 #include "data/embedded_data.h"
 #include "synth/synth.h"
 #include "tests/app/fresh_shell.h"

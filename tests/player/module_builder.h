@@ -7,7 +7,7 @@
 
 #include "player/player.h"
 #include "player/sequencer.h"
-#include "tools/xm-common/mxm_encode.h"
+#include "song/mxm_encode.h"
 
 // An entry as the MXM encoder writes it, with setters for the optional groups.
 struct TestEntry : MxmEntry {

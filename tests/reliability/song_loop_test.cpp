@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "app/module_image.h"
+#include "synth/show_module.h"
 #include "player/player.h"
 
 namespace {

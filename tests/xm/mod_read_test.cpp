@@ -13,8 +13,8 @@
 #include "player/sequencer.h"
 #include "tests/xm/mod_builder.h"
 #include "tests/xm/test_song.h"
-#include "tools/xm-common/mod_file.h"
-#include "tools/xm-common/mxm_image.h"
+#include "song/mod.h"
+#include "song/mxm.h"
 
 namespace {
 

@@ -7,9 +7,10 @@
 
 #include "tests/xm/mod_builder.h"
 #include "tests/xm/test_song.h"
-#include "tools/xm-common/mod_file.h"
-#include "tools/xm-common/song_render.h"
-#include "tools/xm-common/xm_file.h"
+#include "tools/files/file_io.h"
+#include "song/mod.h"
+#include "song/song_render.h"
+#include "song/xm.h"
 
 namespace {
 

@@ -8,8 +8,9 @@
 #include <complex>
 #include <cstdio>
 
-#include "tools/xm-common/module_files.h"
-#include "tools/xm-common/song_render.h"
+#include "tools/files/file_io.h"
+#include "song/module_load.h"
+#include "song/song_render.h"
 
 namespace {
 

@@ -3,8 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "tests/xm/reference_metrics.h"
-#include "tools/xm-common/song_render.h"
-#include "tools/xm-common/xm_file.h"
+#include "tools/files/file_io.h"
+#include "song/song_render.h"
+#include "song/xm.h"
 
 namespace {
 

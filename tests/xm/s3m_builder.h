@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/xm-common/s3m_convert.h"
+#include "song/s3m.h"
 
 struct S3mSampleSpec {
     std::vector<int16_t> values;  // signed; 8-bit samples hold -128..127

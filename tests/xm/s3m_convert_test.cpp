@@ -7,7 +7,7 @@
 #include "player/mxm_format.h"
 #include "tests/xm/s3m_builder.h"
 #include "tests/xm/test_song.h"
-#include "tools/xm-common/s3m_file.h"
+#include "song/s3m.h"
 
 namespace {
 

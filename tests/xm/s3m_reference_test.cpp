@@ -12,7 +12,8 @@
 
 #include "tests/xm/reference_metrics.h"
 #include "tests/xm/s3m_builder.h"
-#include "tools/xm-common/module_files.h"
+#include "tools/files/file_io.h"
+#include "song/module_load.h"
 
 TEST(S3mReference, EffectsSongAgreesWithOpenmptChannelByChannel) {
     if (const std::string skip = referencePlayerMissing(); !skip.empty()) GTEST_SKIP() << skip;

@@ -8,7 +8,8 @@
 #include "tests/xm/s3m_builder.h"
 #include "tests/xm/test_song.h"
 #include "tests/xm/xm_layout.h"
-#include "tools/xm-common/song_render.h"
+#include "tools/files/file_io.h"
+#include "song/song_render.h"
 
 namespace {
 

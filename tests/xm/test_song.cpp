@@ -11,8 +11,9 @@
 #include <unistd.h>
 
 #include "player/mxm_format.h"
-#include "tools/xm-common/mxm_image.h"
-#include "tools/xm-common/xm_file.h"
+#include "tools/files/file_io.h"
+#include "song/mxm.h"
+#include "song/xm.h"
 
 SongSample loopedSaw(uint32_t length) {
     SongSample s;

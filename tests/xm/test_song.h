@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "tools/xm-common/module_files.h"
-#include "tools/xm-common/song.h"
+#include "song/module_load.h"
+#include "song/song.h"
 
 // Samples: a looping sawtooth and sine (8- and 16-bit) and a decaying one-shot noise burst.
 SongSample loopedSaw(uint32_t length);

@@ -8,9 +8,10 @@
 #include "data/embedded_data.h"
 #include "player/mxm_format.h"
 #include "tests/xm/test_song.h"
-#include "tools/xm-common/mxm_image.h"
-#include "tools/xm-common/song_render.h"
-#include "tools/xm-common/xm_file.h"
+#include "tools/files/file_io.h"
+#include "song/mxm.h"
+#include "song/song_render.h"
+#include "song/xm.h"
 
 namespace {
 

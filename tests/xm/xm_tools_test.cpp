@@ -6,8 +6,9 @@
 #include <functional>
 
 #include "tests/xm/test_song.h"
-#include "tools/xm-common/song_render.h"
-#include "tools/xm-common/xm_file.h"
+#include "tools/files/file_io.h"
+#include "song/song_render.h"
+#include "song/xm.h"
 
 namespace {
 

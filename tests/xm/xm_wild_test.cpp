@@ -10,8 +10,9 @@
 #include "player/mxm_format.h"
 #include "tests/xm/reference_metrics.h"
 #include "tests/xm/xm_layout.h"
-#include "tools/xm-common/song_render.h"
-#include "tools/xm-common/xm_file.h"
+#include "tools/files/file_io.h"
+#include "song/song_render.h"
+#include "song/xm.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "app/module_image.h"
+#include "synth/show_module.h"
 #include "render/fixed_math.h"
 
 int64_t AudioFrameOfVideoFrame(int64_t k, int32_t fps) {

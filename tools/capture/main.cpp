@@ -21,7 +21,7 @@
 #include "tools/capture/screen_rgb.h"
 #include "tools/capture/video_pipe.h"
 #include "tools/capture/wav_file.h"
-#include "tools/show_runner/show_runner.h"
+#include "hosts/show_runner.h"
 
 namespace {
 

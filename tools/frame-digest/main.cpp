@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "tools/show_runner/show_runner.h"
+#include "hosts/show_runner.h"
 
 namespace {
 

@@ -10,7 +10,9 @@
 #include "platform/thread.h"
 #include "platform/ticks.h"
 #include "player/player.h"
-#include "tools/xm-common/song_render.h"
+#include "tools/files/file_io.h"
+#include "tools/files/song_wav.h"
+#include "song/song_render.h"
 
 namespace {
 
@@ -132,6 +134,9 @@ int main(int argc, char** argv) {
         frames = length.frames;
     }
     std::signal(SIGINT, onInterrupt);
+#ifdef DEMO_PLAY_FILES_ONLY
+    if (!o.wav) return fail("this build has no sound device: give --wav OUT.wav");
+#endif
     if (!o.wav) return playLive(module, frames, o.order);
     e = renderWav(module, o.order, frames, o.wav, &Interrupted);
     if (!e.empty()) return fail(e);

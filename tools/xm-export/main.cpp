@@ -4,9 +4,10 @@
 #include <cstring>
 #include <string>
 
-#include "tools/xm-common/module_files.h"
-#include "tools/xm-common/song_render.h"
-#include "tools/xm-common/xm_file.h"
+#include "tools/files/file_io.h"
+#include "song/module_load.h"
+#include "song/song_render.h"
+#include "song/xm.h"
 
 namespace {
 

@@ -1,5 +1,0 @@
-// The headless back buffer that the offline tools read their frames from.
-#include "platform/headless/headless.h"
-#include "tools/show_runner/show_runner.h"
-
-const uint8_t* ScreenPixels() { return Headless.display.backBuffer; }
