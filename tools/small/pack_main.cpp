@@ -2,7 +2,8 @@
 //   demo-pack IMAGE PACKED                 packs IMAGE, its section headers dropped, into PACKED
 //   demo-pack --trim EXECUTABLE            drops the section headers of EXECUTABLE in place
 //   demo-pack --windows LOADER IMAGE OUT   writes OUT: the Windows loader LOADER, then
-//                                          the PE program IMAGE packed
+//                                          the PE program IMAGE packed (with its size
+//                                          and checksum in front)
 // The packed bytes (header and coded bits) are written only once unpacking them again
 // gives back the image byte for byte. Bad arguments or files: one line on standard error,
 // exit code 2.
@@ -114,7 +115,7 @@ int Pack(const char* imagePath, const char* packedPath) {
 }
 
 // The loader's file up to the end of its last section, then the packed bytes' count and
-// the packed bytes of the program.
+// checksum and the packed bytes of the program.
 int PackWindows(const char* loaderPath, const char* imagePath, const char* outPath) {
   std::vector<uint8_t> loader, image;
   std::string error = ReadImage(loaderPath, &loader);
@@ -130,8 +131,9 @@ int PackWindows(const char* loaderPath, const char* imagePath, const char* outPa
   error = PackChecked(image, &packed);
   if (!error.empty()) return Fail(error);
   std::vector<uint8_t> out(loader.begin(), loader.begin() + loaderEnd);
-  out.resize(loaderEnd + 4);
+  out.resize(loaderEnd + 8);
   small_pack::PutWord(&out[loaderEnd], static_cast<uint32_t>(packed.size()));
+  small_pack::PutWord(&out[loaderEnd + 4], small_pack::Checksum(packed.data(), static_cast<uint32_t>(packed.size())));
   out.insert(out.end(), packed.begin(), packed.end());
   if (!WriteFile(outPath, out.data(), out.size(), true)) return Fail(std::string("cannot write ") + outPath);
   std::printf("demo-pack: %zu bytes packed to %zu behind a loader of %u: %zu bytes\n", image.size(),

@@ -137,10 +137,10 @@ void Protect(uint8_t* base) {
 }
 }  // namespace
 
-// The packed file: this loader's own image, then the packed bytes' count (a little-endian
-// word) and the packed bytes (pack_image.h). The packer has checked that the image is a
-// PE32+ x86-64 program this loader can map, so only what the checksum cannot catch is
-// checked here: a file cut short.
+// The packed file: this loader's own image, then the packed bytes' count and checksum
+// (little-endian words) and the packed bytes (pack_image.h). The packer has checked that
+// the image is a PE32+ x86-64 program this loader can map; here a file cut short, packed
+// bytes changed and an unpacked image that does not match its checksum end the program.
 extern "C" [[noreturn]] void LoaderStart() {
   uint32_t fileBytes;
   const uint8_t* file = ReadOwnFile(&fileBytes);
@@ -150,12 +150,13 @@ extern "C" [[noreturn]] void LoaderStart() {
   const IMAGE_SECTION_HEADER* s = IMAGE_FIRST_SECTION(own);
   for (int k = 0; k < own->FileHeader.NumberOfSections; ++k, ++s)
     if (s->PointerToRawData + s->SizeOfRawData > end) end = s->PointerToRawData + s->SizeOfRawData;
-  if (fileBytes < end + 4 || small_pack::GetWord(file + end) != fileBytes - end - 4)
+  if (fileBytes < end + 8 || small_pack::GetWord(file + end) != fileBytes - end - 8)
     Fail("packed program: the file is cut short\n");
-  const uint8_t* packed = file + end + 4;
-  const uint32_t packedBytes = fileBytes - end - 4;
+  const uint8_t* packed = file + end + 8;
+  const uint32_t packedBytes = fileBytes - end - 8;
   const uint32_t size = small_pack::UnpackedSize(packed, packedBytes);
-  if (size == 0) Fail("packed program: the packed image does not verify\n");
+  if (size == 0 || small_pack::Checksum(packed, packedBytes) != small_pack::GetWord(file + end + 4))
+    Fail("packed program: the packed image does not verify\n");
 
   auto* model = static_cast<small_pack::ContextModel*>(Allocate(sizeof(small_pack::ContextModel)));
   auto* image = static_cast<uint8_t*>(Allocate(size));
