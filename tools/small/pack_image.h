@@ -204,7 +204,10 @@ inline uint32_t PackImage(uint8_t* image, uint32_t size, ContextModel* model, ui
   PutWord(out + 4, begin);
   PutWord(out + 8, end);
   PutWord(out + 12, Checksum(image, size));
+  uint32_t table, count;
+  const bool windows = FindSections(image, size, &table, &count);
   FilterCalls(image, begin, end, true);
+  if (windows) FilterRipRelative(image, begin, end, true);
   model->Init(history);
   BitEncoder encoder(out + kHeaderBytes, capacity - kHeaderBytes);
   for (uint32_t i = 0; i < size; ++i) {
@@ -215,6 +218,7 @@ inline uint32_t PackImage(uint8_t* image, uint32_t size, ContextModel* model, ui
     }
   }
   encoder.Finish();
+  if (windows) FilterRipRelative(image, begin, end, false);
   FilterCalls(image, begin, end, false);
   return encoder.Overflowed() ? 0 : kHeaderBytes + encoder.Size();
 }
@@ -239,7 +243,13 @@ inline bool UnpackImage(const uint8_t* packed, uint32_t packedBytes, ContextMode
     for (int b = 0; b < 8; ++b) model->Update(decoder.Decode(model->Predict()));
   }
   const uint32_t begin = GetWord(packed + 4), end = GetWord(packed + 8);
-  if (begin <= end && end <= size) FilterCalls(image, begin, end, false);
+  // The headers lie outside the code and are not filtered: what kind of image it is can
+  // be read before the filters are undone.
+  uint32_t table, count;
+  if (begin <= end && end <= size) {
+    if (FindSections(image, size, &table, &count)) FilterRipRelative(image, begin, end, false);
+    FilterCalls(image, begin, end, false);
+  }
   return Checksum(image, size) == GetWord(packed + 12);
 }
 

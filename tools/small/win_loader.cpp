@@ -34,23 +34,20 @@ void* Allocate(size_t bytes) {
   return p;
 }
 
-// Reads this program's own file whole; sets its size.
+// Reads this program's own file whole (at most 4 MiB); sets its size.
 uint8_t* ReadOwnFile(uint32_t* size) {
+  constexpr DWORD kMostBytes = 1u << 22;
   char path[MAX_PATH + 1];
   const DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
   HANDLE file = length == 0 || length >= MAX_PATH
                     ? INVALID_HANDLE_VALUE
                     : CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                   FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) Fail("packed program: cannot read its own file\n");
-  const DWORD bytes = GetFileSize(file, nullptr);
-  if (bytes == INVALID_FILE_SIZE) Fail("packed program: cannot read its own file\n");
-  auto* data = static_cast<uint8_t*>(Allocate(bytes + 1));
+  auto* data = static_cast<uint8_t*>(Allocate(kMostBytes));
   DWORD read = 0;
-  if (!ReadFile(file, data, bytes, &read, nullptr) || read != bytes)
+  if (file == INVALID_HANDLE_VALUE || !ReadFile(file, data, kMostBytes, &read, nullptr))
     Fail("packed program: cannot read its own file\n");
-  CloseHandle(file);
-  *size = bytes;
+  *size = read;  // the handle stays open until the program ends
   return data;
 }
 
@@ -133,7 +130,6 @@ void Protect(uint8_t* base) {
                                  : (write ? PAGE_READWRITE : PAGE_READONLY);
     if (s->Misc.VirtualSize > 0) VirtualProtect(base + s->VirtualAddress, s->Misc.VirtualSize, protection, &old);
   }
-  FlushInstructionCache(GetCurrentProcess(), base, nt->OptionalHeader.SizeOfImage);
 }
 }  // namespace
 
