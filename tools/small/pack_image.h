@@ -233,8 +233,10 @@ inline uint32_t UnpackedSize(const uint8_t* packed, uint32_t packedBytes) {
 
 // Unpacks into image[0..UnpackedSize) (which the model also uses as its history).
 // `model` is zero-filled storage for one model. False when the bytes unpacked do not
-// match the checksum packed with them.
-inline bool UnpackImage(const uint8_t* packed, uint32_t packedBytes, ContextModel* model,
+// match the checksum packed with them. A loader that only ever unpacks ELF images leaves
+// out the Windows code filter with kWindowsCode = false.
+template <bool kWindowsCode = true>
+bool UnpackImage(const uint8_t* packed, uint32_t packedBytes, ContextModel* model,
                         uint8_t* image) {
   const uint32_t size = UnpackedSize(packed, packedBytes);
   model->Init(image);
@@ -247,7 +249,8 @@ inline bool UnpackImage(const uint8_t* packed, uint32_t packedBytes, ContextMode
   // be read before the filters are undone.
   uint32_t table, count;
   if (begin <= end && end <= size) {
-    if (FindSections(image, size, &table, &count)) FilterRipRelative(image, begin, end, false);
+    if (kWindowsCode && FindSections(image, size, &table, &count))
+      FilterRipRelative(image, begin, end, false);
     FilterCalls(image, begin, end, false);
   }
   return Checksum(image, size) == GetWord(packed + 12);

@@ -63,3 +63,20 @@ add_custom_command(OUTPUT ${out}
   COMMENT "Packing demo-frame-digest")
 add_custom_target(win-frame-digest-packed ALL DEPENDS ${out})
 add_dependencies(win-frame-digest-packed demo-pack-host win-frame-digest-stripped)
+
+# The show in the size profile on the Win32 backend, started by an entry of its own (no C
+# runtime start-up code), its C functions from msvcrt.dll.
+if(TARGET demo_platform_win32)
+  demo_sources_of(show_sources ${DEMO_ALL_LIBS} demo_platform_win32)
+  add_executable(hollowtide-64k-image ${show_sources} win_start.cpp)
+  set_target_properties(hollowtide-64k-image PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+  target_include_directories(hollowtide-64k-image PRIVATE ${PROJECT_SOURCE_DIR})
+  add_dependencies(hollowtide-64k-image demo_data)  # the generated data source
+  # Function-local statics are first reached on the main thread only: no guards.
+  target_compile_options(hollowtide-64k-image PRIVATE ${DEMO_SIZE_COMPILE_OPTIONS} -fno-threadsafe-statics)
+  target_compile_definitions(hollowtide-64k-image PRIVATE ${DEMO_SIZE_DEFINITIONS} __USE_MINGW_ANSI_STDIO=0)
+  target_link_options(hollowtide-64k-image PRIVATE -Os ${DEMO_SIZE_LTO} -s -Wl,--gc-sections
+    -nostartfiles -Wl,-e,SmallStart)
+  target_link_libraries(hollowtide-64k-image PRIVATE msvcrt ddraw dsound user32 kernel32)
+  demo_pack_windows(hollowtide-64k hollowtide-64k-image ${DEMO_WINDOWS_DIR}/hollowtide-64k.exe)
+endif()
