@@ -68,7 +68,7 @@ add_dependencies(win-frame-digest-packed demo-pack-host win-frame-digest-strippe
 # runtime start-up code), its C functions from msvcrt.dll.
 if(TARGET demo_platform_win32)
   demo_sources_of(show_sources ${DEMO_ALL_LIBS} demo_platform_win32)
-  add_executable(hollowtide-64k-image ${show_sources} win_start.cpp)
+  add_executable(hollowtide-64k-image ${show_sources} ${PROJECT_SOURCE_DIR}/app/small/win_start.cpp)
   set_target_properties(hollowtide-64k-image PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
   target_include_directories(hollowtide-64k-image PRIVATE ${PROJECT_SOURCE_DIR})
   add_dependencies(hollowtide-64k-image demo_data)  # the generated data source
