@@ -8,7 +8,7 @@
 #include "display/frame.h"
 #include "display/present_band.h"
 #include "platform/debug_output.h"
-#include "platform/wide_loops.h"
+#include "base/wide_loops.h"
 
 #if DEMO_WIDE_SSE41
 #include <immintrin.h>

@@ -8,7 +8,7 @@
 #include "data/embedded_data.h"
 #include "display/frame.h"
 #include "render/demo_time.h"
-#include "render/fixed_math.h"
+#include "base/fixed_point.h"
 #include "render/random.h"
 #include "render/scene_assets.h"
 #include "render/sprites.h"

@@ -6,7 +6,7 @@
 
 #include "display/frame.h"
 #include "fx/scene_state.h"
-#include "render/fixed_math.h"
+#include "base/fixed_point.h"
 #include "render/font.h"
 
 namespace {

@@ -25,8 +25,7 @@ void skipBytes(PlayerState& p, size_t n) {
 // channel order or for channels beyond the count cannot shift the rows that follow.
 void finishRow(PlayerState& p) {
   for (uint8_t flags = nextByte(p); flags != 0; flags = nextByte(p)) {
-    skipBytes(p, (flags & kEntryNote ? 2 : 0) + (flags & kEntryVolume ? 1 : 0) +
-                     (flags & kEntryEffect ? 2 : 0));
+    skipBytes(p, mxmEntryBytes(flags));
   }
 }
 

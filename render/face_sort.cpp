@@ -4,7 +4,7 @@
 #include <bit>
 #include <utility>
 
-#include "platform/wide_loops.h"
+#include "base/wide_loops.h"
 #include "render/mesh_build.h"
 #include "render/mesh_transform.h"
 

@@ -4,8 +4,8 @@
 
 #include <cmath>
 
-#include "platform/wide_loops.h"
-#include "render/fixed_math.h"
+#include "base/wide_loops.h"
+#include "base/fixed_point.h"
 #include "render/render_settings.h"
 
 #if DEMO_WIDE_SSE2

@@ -92,7 +92,7 @@ void initSong(Song& song, bool linear);
 std::string checkSong(const Song& song);
 
 // printf-style formatting of one message line.
-std::string formatLine(const char* format, ...) __attribute__((format(printf, 1, 2)));
+std::string formatLine(const char* format, ...) __attribute__((format(gnu_printf, 1, 2)));
 
 // True for the effect codes that have an action in the player; the others do nothing and
 // are dropped from songs, so that equal songs compare equal.

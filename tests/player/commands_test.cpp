@@ -5,18 +5,19 @@
 
 namespace {
 
-// Row 0 starts the note at a volume; row 1 carries the entry under test. Per tick of row 1:
-// the tick volume and whether the sample was asked to restart.
+// Row 0 starts the note at a volume and sets the global volume; row 1 carries the entry
+// under test. Per tick of row 1: the tick volume and whether the sample was asked to restart.
 struct RowTrace {
   std::vector<int> volumes;
   std::vector<int> restarts;
   std::vector<int> periods;
 };
 
-RowTrace traceRow(uint8_t volume, TestEntry entry) {
+RowTrace traceRow(uint8_t volume, TestEntry entry, uint8_t globalVolume = 64) {
   ModuleBuilder b;
   b.instruments.push_back(ModuleBuilder::simpleInstrument(sawtooth(64), kSampleLoop, 0, 64));
-  b.patterns.push_back({{{Note(0, 49, 1).vol(static_cast<uint8_t>(0x10 + volume))}, {entry}}});
+  b.patterns.push_back(
+      {{{Note(0, 49, 1).vol(static_cast<uint8_t>(0x10 + volume)).fx(0x10, globalVolume)}, {entry}}});
   TestPlayer t(b);
   t.tick(6);
   RowTrace trace;
@@ -53,6 +54,22 @@ TEST(Commands, VolumeShapesPerTick) {
       {"global volume 32", 64, Cell(0).fx(0x10, 32), {32, 32, 32, 32, 32, 32}},
   };
   for (const Case& c : cases) EXPECT_EQ(traceRow(c.volume, c.entry).volumes, c.volumes) << c.what;
+}
+
+// At channel volume 64 the tick volume is the global volume.
+TEST(Commands, GlobalVolumeSlidesStopAtBothEnds) {
+  struct Case {
+    const char* what;
+    uint8_t globalVolume, slide;
+    std::vector<int> volumes;
+  };
+  const Case cases[] = {
+      {"up 3 from 60", 60, 0x30, {60, 63, 64, 64, 64, 64}},
+      {"up 15 from 64", 64, 0xF0, {64, 64, 64, 64, 64, 64}},
+      {"down 4 from 10", 10, 0x04, {10, 6, 2, 0, 0, 0}},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(traceRow(64, Cell(0).fx(0x11, c.slide), c.globalVolume).volumes, c.volumes) << c.what;
 }
 
 TEST(Commands, RestartTicks) {

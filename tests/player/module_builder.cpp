@@ -35,18 +35,20 @@ TestInstrument ModuleBuilder::simpleInstrument(std::vector<uint8_t> data, uint8_
 std::vector<uint8_t> ModuleBuilder::build() const {
   MxmImageWriter w;
   MxmHeader& h = w.header;
-  h.orderCount = static_cast<uint32_t>(orders.size());
-  h.restartOrder = restartOrder;
-  h.channelCount = channels;
-  h.patternCount = static_cast<uint32_t>(patterns.size());
-  h.instrumentCount = static_cast<uint32_t>(instruments.size());
-  h.initialSpeed = speed;
-  h.initialTempo = tempo;
-  h.flags = flags;
-  h.lowestPitch = lowestPitch;
-  h.highestPitch = highestPitch;
-  std::memset(h.initialPanning, panning, sizeof h.initialPanning);
-  for (size_t i = 0; i < orders.size() && i < 256; ++i) h.orders[i] = orders[i];
+  uint8_t channelPanning[32];
+  std::memset(channelPanning, panning, sizeof channelPanning);
+  setMxmSongFields(h, {.orders = orders.data(),
+                       .orderCount = static_cast<uint32_t>(orders.size()),
+                       .restartOrder = restartOrder,
+                       .channelCount = channels,
+                       .patternCount = static_cast<uint32_t>(patterns.size()),
+                       .instrumentCount = static_cast<uint32_t>(instruments.size()),
+                       .speed = speed,
+                       .tempo = tempo,
+                       .flags = flags,
+                       .lowestPitch = lowestPitch,
+                       .highestPitch = highestPitch,
+                       .panning = channelPanning});
 
   uint32_t block = 0;
   std::vector<std::pair<uint32_t, const TestSample*>> blocks;

@@ -242,6 +242,34 @@ TEST(Envelopes, Loops) {
   }
 }
 
+// The envelope position command on row 1 (tick 0 of the row, speed 1), in an envelope
+// sustained at point 0 (64 falling to 0 over 4 ticks): the walk holds on the sustain point's
+// first tick only; a position inside its segment walks on.
+TEST(Envelopes, PositionCommandHoldsOnlyOnTheSustainPoint) {
+  struct Case {
+    const char* what;
+    uint8_t position;
+    std::vector<int> mixVolumes;
+  };
+  const Case cases[] = {
+      {"on the sustain point", 0, {128, 128, 128, 128, 128}},
+      {"inside its segment", 2, {64, 32, 0, 0, 0}},
+      {"past the last point", 9, {0, 0, 0, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    ModuleBuilder b = withRows({{Note(0, 49, 1)}, {Cell(0).fx(0x15, c.position)}, {}, {}, {}, {}});
+    b.instruments[0].volume = {1, 0, 0, 0xFF, {{4, 64}, {0, 0}}};
+    TestPlayer t(b);
+    t.tick();
+    std::vector<int> volumes;
+    for (size_t i = 0; i < c.mixVolumes.size(); ++i) {
+      t.tick();
+      volumes.push_back(t.ch().mixVolume);
+    }
+    EXPECT_EQ(volumes, c.mixVolumes) << c.what;
+  }
+}
+
 TEST(Envelopes, AutoVibratoSweepsAndClamps) {
   ModuleBuilder b = withRows({{Note(0, 49, 1)}});
   b.speed = 200;

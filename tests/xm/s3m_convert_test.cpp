@@ -77,6 +77,25 @@ TEST(S3mReader, ChannelSettingsAndPanning) {
     EXPECT_EQ("no channel of the S3M module is an enabled sample channel", readSpec(s).error);
 }
 
+// Every sample channel setting once, 0..15 on the even S3M channels and the same settings
+// disabled (bit 7) on the odd ones: 0..7 play on the left, 8..15 on the right, the disabled
+// ones not at all, and each enabled channel keeps its notes.
+TEST(S3mReader, EachChannelSettingOnItsSideOrNotPlayed) {
+    S3mSpec s = oneSampleSpec();
+    for (uint8_t c = 0; c < 32; ++c) {
+        s.channelSettings[c] = static_cast<uint8_t>((c & 1 ? 0x80 : 0) | c / 2);
+        s.at(0, 0, c) = e(0, 0, s3mNote(1 + c / 12, c % 12), 1);  // song note c + 13
+    }
+    const Read r = readSpec(s);
+    ASSERT_EQ("", r.error);
+    ASSERT_EQ(16u, r.song.channels);
+    const SongPattern& pat = r.song.patterns[r.song.orders[0]];
+    for (uint32_t setting = 0; setting < 16; ++setting) {
+        EXPECT_EQ(setting < 8 ? 51 : 204, int{r.song.channelPanning[setting]}) << "setting " << setting;
+        EXPECT_EQ(2 * setting + 13, pat.cells[setting].note) << "setting " << setting;
+    }
+}
+
 TEST(S3mReader, SamplesAsStored) {
     struct Case {
         const char* name;

@@ -8,6 +8,7 @@
 #include "data/embedded_data.h"
 #include "player/mxm_format.h"
 #include "tests/xm/test_song.h"
+#include "tests/xm/xm_layout.h"
 #include "tools/files/file_io.h"
 #include "song/mxm.h"
 #include "song/song_render.h"
@@ -258,6 +259,37 @@ TEST(XmWriter, LaysOutHeaderPatternAndSampleAsTheFormatDoes) {
     EXPECT_EQ(static_cast<uint8_t>(-3), out[sample + 16]);
     EXPECT_EQ((std::vector<uint8_t>{5, 3, 0xFE, 0xF6}), std::vector<uint8_t>(out.begin() + sample + 40, out.end()));
     EXPECT_TRUE(lossy.empty());
+}
+
+// XM counts a sample's length and loop in bytes: twice the values for a 16-bit sample.
+TEST(XmWriter, SampleLengthAndLoopAreInBytes) {
+    struct Case {
+        const char* what;
+        SongSample sample;
+        uint32_t bytesPerValue;
+    };
+    const Case cases[] = {
+        {"8-bit forward", loopedSaw(40), 1},
+        {"16-bit forward", loopedSine16(40, false), 2},
+        {"16-bit ping-pong", loopedSine16(40, true), 2},
+    };
+    for (Case c : cases) {
+        c.sample.loopStart = 12;  // loop 12 .. 40 of 42 stored values
+        Song song = notesSong(3);
+        song.instruments[0].samples = {c.sample};
+        const std::vector<uint8_t> xm = xmOf(song);
+        const XmParts parts = splitXm(xm);
+        const std::vector<uint8_t>& header = parts.instruments[0].sampleHeaders[0];
+        EXPECT_EQ(42 * c.bytesPerValue, get32(header, 0)) << c.what;
+        EXPECT_EQ(12 * c.bytesPerValue, get32(header, 4)) << c.what;
+        EXPECT_EQ(28 * c.bytesPerValue, get32(header, 8)) << c.what;
+        Song back;
+        ASSERT_EQ("", readXmClean(xm, back)) << c.what;
+        const SongSample& read = back.instruments[0].samples[0];
+        EXPECT_EQ(12u, read.loopStart) << c.what;
+        EXPECT_EQ(40u, read.end) << c.what;
+        EXPECT_EQ(c.sample.type, read.type) << c.what;
+    }
 }
 
 TEST(XmMapping, EffectsVolumeCommandsAndTuning) {

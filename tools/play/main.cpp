@@ -134,6 +134,9 @@ int main(int argc, char** argv) {
         frames = length.frames;
     }
     std::signal(SIGINT, onInterrupt);
+#ifdef DEMO_PLAY_FILES_ONLY
+    if (!o.wav) return fail("this build has no sound device: give --wav OUT.wav");
+#endif
     if (!o.wav) return playLive(module, frames, o.order);
     e = renderWav(module, o.order, frames, o.wav, &Interrupted);
     if (!e.empty()) return fail(e);
