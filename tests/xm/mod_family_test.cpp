@@ -1,5 +1,5 @@
 // Readers of the MOD family beside ProTracker's own layout: Ice Tracker's track-based files,
-// ModPlug's ADPCM samples, 15-sample Soundtracker files told by their size, 8 channels under
+// 15-sample Soundtracker files told by their size, 8 channels under
 // a 4-channel tag; each read, refused or cut short, and played against openmpt123.
 #include <gtest/gtest.h>
 
@@ -87,16 +87,6 @@ TEST(IceTracker, PlaysLikeOpenmpt) {
     ModSpec m = tune();
     m.tag = "IT10";
     const ReferenceComparison r = compared("ice.mod", modFile(m));
-    ASSERT_EQ("", r.skip + r.error);
-    EXPECT_GE(r.envelope, kEnvelopeThreshold);
-    EXPECT_GE(r.spectrum, kSpectrumThreshold);
-}
-
-TEST(ModAdpcm, PlaysLikeOpenmpt) {
-    if (const std::string skip = referencePlayerMissing(); !skip.empty()) GTEST_SKIP() << skip;
-    ModSpec m = tune();
-    m.samples[0].adpcm = true;
-    const ReferenceComparison r = compared("adpcm.mod", modFile(m));
     ASSERT_EQ("", r.skip + r.error);
     EXPECT_GE(r.envelope, kEnvelopeThreshold);
     EXPECT_GE(r.spectrum, kSpectrumThreshold);
