@@ -19,6 +19,9 @@ constexpr uint32_t kPlayerLatencyFrames = 16384;
 // thread. kPlayerInitOk on success; 0 on failure, with everything released. A module that
 // fails the magic test still gives kPlayerInitOk and stays silent. Main thread.
 int32_t playerInit(uint8_t* image, size_t imageBytes);
+// Sets the trackers' rules the loaded song is played by (play_rules.h); none after
+// playerInit. Call before playerStart; nothing while playing.
+void playerSetRules(PlayRules rules);
 // Starts the song at an order; nothing while playing or when no module is loaded.
 void playerStart(uint32_t order);
 // Stops the song (the stream goes on with silence); returns once no mixing of the song
@@ -37,7 +40,7 @@ void playerStreamPass();
 uint32_t playerStreamPasses();
 
 // Offline: a PlayerState of the caller's own (it is large; keep it static or on the heap),
-// loadModule, startSong, then renderFrames in requests of any size and convertToPcm. The
+// loadModule, setRules, startSong, then renderFrames in requests of any size and convertToPcm. The
 // samples equal those the streaming thread writes for the same song.
 int16_t clipSample(int32_t sum);
 void convertToPcm(const int32_t* mix, int16_t* out, size_t values);

@@ -115,6 +115,8 @@ int32_t playerInit(uint8_t* image, size_t imageBytes) {
   return kPlayerInitOk;
 }
 
+void playerSetRules(PlayRules rules) { setRules(Sound.player, rules); }
+
 void playerStart(uint32_t order) { startSong(Sound.player, order); }
 
 void playerStop() {

@@ -117,10 +117,10 @@ TEST(XmReader, ReadsAHandLaidFileFieldByField) {
     ASSERT_EQ(1u, s.patterns.size());
     ASSERT_EQ(2u, s.patterns[0].rows);
     const std::vector<SongCell>& c = s.patterns[0].cells;
-    EXPECT_TRUE(c[0] == cell(49, 1, 0x30, 0x30, 2));  // EC2 is the note cut, code 0x30
+    EXPECT_TRUE(c[0] == cell(49, 1, 0x30, kEffectNoteCut, 2));  // EC2 is the note cut, code 0x30
     EXPECT_TRUE(c[1].empty());
     EXPECT_TRUE(c[2] == cell(97, 0, 0, 0, 0));
-    EXPECT_TRUE(c[3] == cell(0, 0, 0, 0x0F, 0x03));
+    EXPECT_TRUE(c[3] == cell(0, 0, 0, kEffectSpeedTempo, 0x03));
     ASSERT_EQ(1u, s.instruments.size());
     const SongInstrument& ins = s.instruments[0];
     EXPECT_EQ(2, ins.volume.lastPoint);
@@ -465,20 +465,20 @@ TEST(XmRoundTrip, KeptPanningIsSettledIntoEffectsAndInstrumentCopies) {
     Song s = notesSong(16);
     s.keepPanning = true;
     std::vector<SongCell>& c = s.patterns[0].cells;  // 2 channels
-    c[2 * 1 + 1] = cell(0, 0, 0, 0x08, 40);          // row 1, channel 1: panning 40
+    c[2 * 1 + 1] = cell(0, 0, 0, kEffectSetPanning, 40);  // row 1, channel 1: panning 40
     c[2 * 2 + 1] = cell(49, 1);                      // a note that keeps it (free effect column)
-    c[2 * 3 + 1] = cell(52, 1, 0, 0x00, 0x37);       // another, effect column taken
-    c[2 * 5 + 1] = cell(52, 1, 0, 0x31, 2);          // a delayed one
+    c[2 * 3 + 1] = cell(52, 1, 0, kEffectArpeggio, 0x37);  // another, effect column taken
+    c[2 * 5 + 1] = cell(52, 1, 0, kEffectNoteDelay, 2);    // a delayed one
     Song settled = s;
     std::vector<std::string> lossy;
     ASSERT_EQ("", settleKeptPanning(settled, 600 * kRenderRate, lossy));
     EXPECT_TRUE(lossy.empty());
     EXPECT_FALSE(settled.keepPanning);
     const std::vector<SongCell>& d = settled.patterns[0].cells;
-    EXPECT_TRUE(d[2 * 2 + 1] == cell(49, 1, 0, 0x08, 40));
+    EXPECT_TRUE(d[2 * 2 + 1] == cell(49, 1, 0, kEffectSetPanning, 40));
     ASSERT_EQ(2u, settled.instruments.size());
-    EXPECT_TRUE(d[2 * 3 + 1] == cell(52, 2, 0, 0x00, 0x37));
-    EXPECT_TRUE(d[2 * 5 + 1] == cell(52, 2, 0, 0x31, 2));
+    EXPECT_TRUE(d[2 * 3 + 1] == cell(52, 2, 0, kEffectArpeggio, 0x37));
+    EXPECT_TRUE(d[2 * 5 + 1] == cell(52, 2, 0, kEffectNoteDelay, 2));
     EXPECT_EQ(40, settled.instruments[1].samples[0].panning);
     const uint64_t frames = 3 * kRenderRate;
     EXPECT_TRUE(renderSong(imageOf(s), 0, frames) == renderSong(imageOf(settled), 0, frames));
