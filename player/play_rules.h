@@ -16,6 +16,12 @@ constexpr PlayRules kRulesNone = 0;
 
 // Bits 0..7: MOD family.
 
+// ProTracker's pitch: a note's period is the one ProTracker's table gives for the note and
+// the sample's finetune (the pitch offset holds finetune x 32), 16 song periods to one
+// Amiga period, and the voice runs at the PAL Amiga clock over the period, exactly: no
+// equal-tempered note, no step rounded to 2/1024. Period mode only.
+constexpr PlayRules kRuleAmigaPeriods = 1u << 0;
+
 // Bits 8..19: FastTracker 2.
 
 // Bits 20..31: pattern flow, Scream Tracker 3.

@@ -135,26 +135,15 @@ bool layoutOf(const uint8_t* b, size_t size, Layout& out) {
   return soundtrackerLayout(b, size, out);
 }
 
-// The song period (16 Amiga periods) of note 1..96 with a pitch offset, as the player
-// computes it.
-int32_t songPeriod(uint32_t note, int32_t pitchOffset) {
-  const int32_t linear =
-      static_cast<int16_t>(static_cast<uint16_t>(0x3000 - ((note - 1) * 256 + pitchOffset)));
-  return static_cast<int32_t>(expPitch(-linear));
-}
-
-// An Amiga period as a song period: 16 of them, tuned as the samples are.
-int32_t songPeriodOfAmiga(int32_t amigaPeriod) {
-  return static_cast<int32_t>(
-      std::lround(amigaPeriod * kSongPeriodsPerAmiga * std::exp2(-kModTuning / 3072.0)));
-}
+// An Amiga period as a song period (16 of them).
+int32_t songPeriodOfAmiga(int32_t amigaPeriod) { return amigaPeriod * kSongPeriodsPerAmiga; }
 
 // The note 1..96 nearest (in pitch) to an Amiga period, or 0 for period 0. The periods of
 // a 12-bit field, looked up once.
 uint8_t noteOfPeriod(uint32_t amigaPeriod) {
   static const std::vector<uint8_t> kNotes = [] {
     double logPeriod[97];
-    for (uint32_t n = 1; n <= 96; ++n) logPeriod[n] = std::log(double(songPeriod(n, 0)));
+    for (uint32_t n = 1; n <= 96; ++n) logPeriod[n] = std::log(double(amigaNotePeriod(n, 0)));
     std::vector<uint8_t> notes(4096, 0);
     for (uint32_t period = 1; period < 4096; ++period) {
       const double target = std::log(double(period) * kSongPeriodsPerAmiga);
@@ -175,7 +164,7 @@ uint8_t noteOfPeriod(uint32_t amigaPeriod) {
 // A finetune nibble (0..7 up, 8..15 down, in 1/8 semitone) as a tuned pitch offset.
 int32_t pitchOffsetOfFinetune(uint8_t nibble) {
   const int32_t fine = (nibble & 8) ? (nibble & 15) - 16 : (nibble & 15);
-  return fine * 32 + kModTuning;
+  return fine * 32;
 }
 
 // ProTracker's sample header: length, loop start and loop length in words; a loop of one
@@ -317,7 +306,7 @@ SongCell cellOf(const Reader& r, const uint8_t* c, int32_t& lowest, int32_t& hig
   if (cell.note) {
     // Slides may go as far as the song's own notes reach, with any sample's finetune.
     auto widen = [&](int32_t pitchOffset) {
-      const int32_t period16 = songPeriod(cell.note, pitchOffset);
+      const int32_t period16 = amigaNotePeriod(cell.note, static_cast<int16_t>(pitchOffset));
       lowest = std::min(lowest, period16);
       highest = std::max(highest, period16);
     };
@@ -480,6 +469,7 @@ std::string readMod(const uint8_t* bytes, size_t size, Song& song, std::vector<s
   if (length < 1 || length > kOrderSlots) return formatLine("song length %u (1 to 128 allowed)", length);
 
   initSong(song, false);
+  song.rules = kRuleAmigaPeriods;
   char name[kTitleBytes + 1] = {};
   std::memcpy(name, bytes, kTitleBytes);
   song.name = name;

@@ -63,11 +63,21 @@ ModSpec tune() {
 
 }  // namespace
 
-TEST(ModFamily, TunePlaysLikeOpenmpt) {
+TEST(ModFamily, NotesPlayAtProTrackersPeriods) {
+    // The tune's chords beat as openmpt123's do only with each voice at its exact period
+    // (finetuned samples included); equal-tempered notes at rounded steps drift apart.
     if (const std::string skip = referencePlayerMissing(); !skip.empty()) GTEST_SKIP() << skip;
-    const ReferenceComparison r = compared("tune.mod", modFile(tune()));
+    ModSpec m = tune();
+    m.samples[1].finetune = 13;
+    const std::string path = writeScratch("tune.mod", modFile(m));
+    const ReferenceComparison r = CompareWithReference(path, 10);
+    std::printf("tune.mod: %s\n", r.summary().c_str());
+    ASSERT_EQ("", r.skip + r.error);
     EXPECT_GE(r.envelope, kEnvelopeThreshold);
     EXPECT_GE(r.spectrum, kSpectrumThreshold);
+    const ReferenceComparison off = CompareWithReference(path, 10, kRuleAmigaPeriods);
+    std::printf("tune.mod, equal-tempered: %s\n", off.summary().c_str());
+    EXPECT_LT(off.envelope, kEnvelopeThreshold);
 }
 
 TEST(IceTracker, ReadsTracksAsTheSamePatterns) {
