@@ -45,10 +45,16 @@ constexpr uint16_t kAmigaQuarterPeriods[16][36] = {
 };
 constexpr uint32_t kAmigaFirstNote = 37;
 constexpr uint32_t kAmigaNotes = 36;
-// The PAL Amiga clock in song periods (16 to an Amiga period) per output frame, 32.32:
-// increment = 3,546,895 x 16 x 2^32 / (44,100 x period).
+// Clocks in song periods (16 to an Amiga period) per second: the PAL Amiga's 3,546,895 Hz,
+// and Scream Tracker's 14,317,056 Hz over its periods of 4 to an Amiga period. The 32.32
+// increment per output frame is clock x 2^32 / (44,100 x period).
 constexpr uint64_t kAmigaClockSongPeriods = uint64_t{3546895} * 16;
+constexpr uint64_t kScreamClockSongPeriods = uint64_t{14317056} * 4;
 constexpr uint32_t kOutputRate = 44100;
+// Scream Tracker's periods of octave 0 (C-0 to B-0), 4 to an Amiga period.
+constexpr uint32_t kScreamOctave0[12] = {27392, 25856, 24384, 23040, 21696, 20480,
+                                         19328, 18240, 17216, 16256, 15360, 14512};
+constexpr uint32_t kScreamLowestPeriod = 64;
 
 }  // namespace
 
@@ -63,10 +69,21 @@ int32_t amigaNotePeriod(uint32_t note, int16_t pitchOffset) {
   return octaves < 0 ? songPeriod << -octaves : songPeriod >> octaves;
 }
 
-uint64_t amigaIncrement_32_32(int32_t tickPeriod) {
+int32_t screamNotePeriod(uint32_t note, int16_t pitchOffset) {
+  const uint32_t octave = (note - 1) / 12, semitone = (note - 1) % 12;
+  // C2SPD / 8363 = 2^(pitch offset / 3072) = expPitch(-offset) / expPitch(0), in integers.
+  const uint64_t rate6848 = expPitch(-pitchOffset);
+  // 8363 x period0 / (C2SPD << octave), with C2SPD = 8363 x rate6848 / 6848.
+  const uint64_t period = uint64_t{kScreamOctave0[semitone]} * expPitch(0) / (rate6848 << octave);
+  const uint64_t st3 = period > kScreamLowestPeriod ? period : kScreamLowestPeriod;
+  return static_cast<int32_t>(st3 * 4);  // song periods
+}
+
+uint64_t exactIncrement_32_32(const PlayerState& p, int32_t tickPeriod) {
   // A period below zero compares unsigned, as in the plain step: a voice at rest.
   if (tickPeriod <= 0) return 0;
-  const uint64_t increment = (kAmigaClockSongPeriods << 32) / (uint64_t{kOutputRate} * static_cast<uint32_t>(tickPeriod));
+  const uint64_t clock = hasRule(p.rules, kRuleScreamPeriods) ? kScreamClockSongPeriods : kAmigaClockSongPeriods;
+  const uint64_t increment = (clock << 32) / (uint64_t{kOutputRate} * static_cast<uint32_t>(tickPeriod));
   constexpr uint64_t kMax = (uint64_t{1} << 38) - 1;  // what step_6_10 and its fraction hold
   return increment < kMax ? increment : kMax;
 }
@@ -85,12 +102,13 @@ int32_t notePitch(const PlayerState& p, uint32_t note, int16_t pitchOffset) {
   const int32_t linear = static_cast<int16_t>(linear16);
   if (linearPitch(p)) return linear;
   if (hasRule(p.rules, kRuleAmigaPeriods)) return amigaNotePeriod(note, pitchOffset);
+  if (hasRule(p.rules, kRuleScreamPeriods)) return screamNotePeriod(note, pitchOffset);
   return static_cast<int32_t>(expPitch(-linear));
 }
 
 void setVoiceStep(const PlayerState& p, ChannelState& ch) {
-  if (hasRule(p.rules, kRuleAmigaPeriods) && !linearPitch(p)) {
-    const uint64_t increment = amigaIncrement_32_32(ch.tickPeriod);
+  if (hasRule(p.rules, kRuleAmigaPeriods | kRuleScreamPeriods) && !linearPitch(p)) {
+    const uint64_t increment = exactIncrement_32_32(p, ch.tickPeriod);
     ch.step_6_10 = static_cast<uint16_t>(increment >> 22);
     ch.stepBelow_22 = static_cast<uint32_t>(increment & ((uint32_t{1} << 22) - 1));
     return;

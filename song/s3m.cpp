@@ -182,6 +182,7 @@ std::string readS3m(const uint8_t* bytes, size_t size, Song& song, std::vector<s
   Warnings w(warnings);
   S3mSource src;
   initSong(song, false);
+  song.rules = kRuleScreamPeriods;
   song.keepPanning = true;  // S3M samples carry no panning: a note keeps the channel's
   if (flags & 0x10) {
     song.lowestPitch = kAmigaLowestPeriod;

@@ -726,6 +726,9 @@ std::string writeXm(const Song& song, std::vector<uint8_t>& file, std::vector<st
       break;
     }
   }
+  if (hasRule(song.rules, kRuleAmigaPeriods | kRuleScreamPeriods))
+    lossy.push_back(formatLine("%s periods are not stored: XM players play the notes at their own pitches",
+                               hasRule(song.rules, kRuleAmigaPeriods) ? "ProTracker's" : "Scream Tracker's"));
   if (song.lowestPitch != defaultLowestPitch(song.linear) ||
       song.highestPitch != defaultHighestPitch(song.linear))
     lossy.push_back(formatLine("pitch limits %d..%d are not stored (XM players have their own)",
