@@ -2,7 +2,7 @@
 JOBS ?= $(shell nproc)
 BUILD := build
 
-.PHONY: all deps configure build run test small content capture bench asan tsan xm fuzz-build fuzz fuzz-ci web web-if-present serve-web clean
+.PHONY: all deps configure build run test small content capture bench asan tsan xm fuzz-build fuzz fuzz-ci web web-if-present windows windows-if-present serve-web clean
 
 all: build
 
@@ -18,7 +18,7 @@ build: configure
 run: build
 	./$(BUILD)/bin/demo
 
-test: build web-if-present
+test: build web-if-present windows-if-present
 	ctest --test-dir $(BUILD) -j $(JOBS) --output-on-failure --timeout 600
 
 # The show packed into one executable of at most 64 KiB (also built by `make build`).
@@ -39,6 +39,20 @@ web: deps
 web-if-present:
 	@if command -v emcmake >/dev/null; then $(MAKE) --no-print-directory web; \
 	else echo "emscripten is not installed: the web page is not built, its tests skip"; fi
+
+# The Windows build (MinGW-w64) into $(BUILD)/windows: static programs that import only
+# system DLLs.
+windows: deps
+	@command -v x86_64-w64-mingw32-g++-posix >/dev/null || { echo "make windows: MinGW-w64 is not installed (scripts/install-deps)" >&2; exit 2; }
+	@cmake -S . -B $(BUILD)/windows-build -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/mingw-w64.cmake \
+	  -DCMAKE_BUILD_TYPE=Release -DDEMO_WINDOWS_DIR=$(CURDIR)/$(BUILD)/windows >/dev/null
+	@cmake --build $(BUILD)/windows-build -j $(JOBS)
+
+# `make test` builds the Windows programs too where MinGW-w64 is installed; their tests
+# under Wine skip otherwise.
+windows-if-present:
+	@if command -v x86_64-w64-mingw32-g++-posix >/dev/null; then $(MAKE) --no-print-directory windows; \
+	else echo "MinGW-w64 is not installed: the Windows programs are not built, their tests skip"; fi
 
 serve-web: web
 	@scripts/serve-web $(BUILD)/web

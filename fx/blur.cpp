@@ -6,9 +6,9 @@
 #include <cstring>
 
 #include "display/frame.h"
-#include "platform/wide_loops.h"
+#include "base/wide_loops.h"
 #include "render/demo_time.h"
-#include "render/fixed_math.h"
+#include "base/fixed_point.h"
 
 #if DEMO_WIDE_SSE2
 #include <emmintrin.h>

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "render/demo_time.h"
-#include "render/fixed_math.h"
+#include "base/fixed_point.h"
 #include "render/lines.h"
 #include "render/scene_assets.h"
 #include "render/rasterizer.h"

@@ -8,7 +8,7 @@
 #include "fx/mesh_sprites.h"
 #include "render/coverage.h"
 #include "render/demo_time.h"
-#include "render/fixed_math.h"
+#include "base/fixed_point.h"
 #include "render/lines.h"
 #include "render/mesh.h"
 #include "render/mesh_transform.h"

@@ -5,7 +5,7 @@
 
 #include "display/frame.h"
 #include "render/demo_time.h"
-#include "render/fixed_math.h"
+#include "base/fixed_point.h"
 #include "render/random.h"
 
 ShadeBarState ShadeBars;

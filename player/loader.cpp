@@ -62,10 +62,15 @@ void mapOffsets(LoadedHeader& out, const MxmHeader& h, const uint8_t* image, siz
   out.imageEnd = image + size;
 }
 
-// Running sums in place: all 8-bit data, then all 16-bit data, each restarting from 0.
-void decodeDeltas(uint8_t* image, size_t size, const MxmHeader& h) {
+}  // namespace
+
+bool decodeSampleDeltas(uint8_t* image, size_t size, const MxmHeader& h, DeltaBounds bounds) {
   size_t at = h.sampleDataStart;
-  if (at >= size) return;
+  if (bounds == DeltaBounds::refuse) {
+    const uint64_t end = uint64_t{h.sampleDataStart} + h.sample8Length + uint64_t{h.sample16Length} * 2;
+    if (end > size) return false;
+  }
+  if (at >= size) return true;
   const size_t bytes = h.sample8Length < size - at ? h.sample8Length : size - at;
   uint8_t sum8 = 0;
   for (size_t i = 0; i < bytes; ++i) {
@@ -81,9 +86,8 @@ void decodeDeltas(uint8_t* image, size_t size, const MxmHeader& h) {
     v[0] = static_cast<uint8_t>(sum16);
     v[1] = static_cast<uint8_t>(sum16 >> 8);
   }
+  return true;
 }
-
-}  // namespace
 
 void buildWaveTables(int8_t tables[4][256]) {
   int8_t* sine = tables[0];
@@ -110,10 +114,14 @@ bool loadModule(PlayerState& p, uint8_t* image, size_t size) {
   mapOffsets(p.header, *h, image, size);
   if (h->flags & kMxmFlagDeltaSamples) {
     h->flags = static_cast<uint16_t>(h->flags & ~kMxmFlagDeltaSamples);
-    decodeDeltas(image, size, *h);
+    decodeSampleDeltas(image, size, *h, DeltaBounds::clamp);
   }
   buildWaveTables(p.waveTables);
   return true;
+}
+
+void setRules(PlayerState& p, PlayRules rules) {
+  if (!p.playing.load(std::memory_order_relaxed)) p.rules = rules;
 }
 
 void startSong(PlayerState& p, uint32_t order) {

@@ -11,6 +11,16 @@
 // The image must stay allocated and unchanged until the player is done with it.
 bool loadModule(PlayerState& p, uint8_t* image, size_t size);
 
+// Delta-coded sample data decoded in place into running sums: all 8-bit data, then all
+// 16-bit data, each sum starting from 0. `clamp` (the loader's rule) decodes what lies
+// inside the image and leaves the rest; `refuse` changes nothing and returns false when
+// the data runs past the image end.
+enum class DeltaBounds { clamp, refuse };
+bool decodeSampleDeltas(uint8_t* image, size_t size, const MxmHeader& h, DeltaBounds bounds);
+
+// Sets the trackers' rules the song is played by (play_rules.h); ignored while playing.
+void setRules(PlayerState& p, PlayRules rules);
+
 // Prepares the song at an order and raises the playing flag last (release); ignored while
 // playing or when nothing is loaded.
 void startSong(PlayerState& p, uint32_t order);

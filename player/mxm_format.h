@@ -100,6 +100,11 @@ constexpr uint8_t kEntryNote = 1u << 5;    // note and instrument bytes follow
 constexpr uint8_t kEntryVolume = 1u << 6;  // volume byte follows
 constexpr uint8_t kEntryEffect = 1u << 7;  // effect and parameter bytes follow
 
+// Bytes that follow an entry's flags byte.
+constexpr size_t mxmEntryBytes(uint8_t flags) {
+  return ((flags & kEntryNote) ? 2 : 0) + ((flags & kEntryVolume) ? 1 : 0) + ((flags & kEntryEffect) ? 2 : 0);
+}
+
 constexpr uint8_t kNoteKeyOff = 97;
 constexpr uint32_t kMxmMaxChannels = 32;
 constexpr uint32_t kMxmMaxInstruments = 128;

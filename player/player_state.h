@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "player/mxm_format.h"
+#include "player/play_rules.h"
 
 // The fixed header as the player holds it: the song parameters copied, the offsets turned
 // into pointers. A table entry whose record would not fit inside the image is null.
@@ -37,7 +38,8 @@ struct ChannelState {
   uint32_t otherBoundary;   // swapped with end at each turn of a ping-pong loop
   uint8_t type;             // sample type; kSampleBackwards = playing backwards
   uint32_t restartRequest;  // whole sample values, kNoRestart = none
-  uint16_t step_6_10;       // source values per output frame; bit 0 always 0
+  uint16_t step_6_10;       // source values per output frame; bit 0 always 0 unless exact
+  uint32_t stepBelow_22;    // the step's next 22 fraction bits: 0 unless a rule gives exact pitch
   uint16_t mixVolume;       // 0..128 in normal use
   uint8_t mixPanning;       // 0 = left .. 255 = right
   int64_t position_32_32;   // signed 32-bit whole part, 32-bit fraction
@@ -128,6 +130,7 @@ struct PlayerState {
   uint32_t tempo;
   uint8_t tonePortamento;
   uint8_t keyOff;
+  PlayRules rules;  // the trackers' rules followed (play_rules.h); 0 after loadModule
   LoadedHeader header;
   ChannelState channels[32];
   int8_t waveTables[4][256];  // sine, ramp up, square, ramp down

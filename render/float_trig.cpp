@@ -10,8 +10,8 @@
 
 #include <cmath>
 
-#include "platform/wide_loops.h"
-#include "render/fixed_math.h"
+#include "base/wide_loops.h"
+#include "base/fixed_point.h"
 
 #if DEMO_WIDE_SSE2
 #include <emmintrin.h>

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "render/fixed_math.h"
+#include "base/fixed_point.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/wide_loops.h"
+#include "base/wide_loops.h"
 #include "render/float_trig.h"
 #include "render/mesh_build.h"
 

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "player/loader.h"
 #include "player/mxm_format.h"
 #include "song/mxm_encode.h"
 #include "song/mxm.h"
@@ -21,21 +22,9 @@ struct Reader {
 };
 
 std::string decodeDelta(Reader& r) {
-  const MxmHeader& h = r.header;
-  const uint64_t end = uint64_t{h.sampleDataStart} + h.sample8Length + uint64_t{h.sample16Length} * 2;
-  if (end > r.size) return "delta-coded sample data runs past the image end";
   r.decoded.assign(r.image, r.image + r.size);
-  uint8_t* p = r.decoded.data() + h.sampleDataStart;
-  uint8_t sum8 = 0;
-  for (uint32_t i = 0; i < h.sample8Length; ++i) p[i] = sum8 = static_cast<uint8_t>(sum8 + p[i]);
-  p += h.sample8Length;
-  uint16_t sum16 = 0;
-  for (uint32_t i = 0; i < h.sample16Length; ++i, p += 2) {
-    uint16_t d;
-    std::memcpy(&d, p, 2);
-    sum16 = static_cast<uint16_t>(sum16 + d);
-    std::memcpy(p, &sum16, 2);
-  }
+  if (!decodeSampleDeltas(r.decoded.data(), r.size, r.header, DeltaBounds::refuse))
+    return "delta-coded sample data runs past the image end";
   return {};
 }
 
@@ -59,8 +48,7 @@ std::string readPattern(const Reader& r, uint32_t index, uint32_t channels, Song
         return formatLine("pattern %u row %u: entry for channel %d out of order or range", index, row,
                           channel);
       last = channel;
-      const size_t need = ((flags & kEntryNote) ? 2 : 0) + ((flags & kEntryVolume) ? 1 : 0) +
-                          ((flags & kEntryEffect) ? 2 : 0);
+      const size_t need = mxmEntryBytes(flags);
       if (at + need > r.size) return formatLine("pattern %u row %u runs past the image end", index, row);
       SongCell& c = out.cells[size_t{row} * channels + channel];
       if (flags & kEntryNote) {
@@ -220,26 +208,18 @@ void writeEnvelope(const SongEnvelope& in, MxmEnvelope& out) {
   for (uint32_t i = 0; i < kEnvelopePoints; ++i) out.points[i] = {in.duration[i], in.value[i]};
 }
 
-void writePattern(uint32_t index, const SongPattern& pat, uint32_t channels, MxmImageWriter& w) {
-  w.beginPattern(index, pat.rows);
-  for (uint32_t row = 0; row < pat.rows; ++row) {
-    for (uint32_t ch = 0; ch < channels; ++ch) {
-      const SongCell& c = pat.cells[size_t{row} * channels + ch];
-      MxmEntry e;
-      e.channel = static_cast<uint8_t>(ch);
-      e.hasNote = c.note || c.instrument;
-      e.hasVolume = c.volume >= 0x10;
-      e.hasEffect = c.effect || c.parameter;
-      if (!e.hasNote && !e.hasVolume && !e.hasEffect) continue;
-      e.note = c.note;
-      e.instrument = c.instrument;
-      e.volume = c.volume;
-      e.effect = c.effect;
-      e.parameter = c.parameter;
-      w.addEntry(e);
-    }
-    w.endRow();
-  }
+MxmEntry entryOf(const SongCell& c, uint32_t channel) {
+  MxmEntry e;
+  e.channel = static_cast<uint8_t>(channel);
+  e.hasNote = c.note || c.instrument;
+  e.hasVolume = c.volume >= 0x10;
+  e.hasEffect = c.effect || c.parameter;
+  e.note = c.note;
+  e.instrument = c.instrument;
+  e.volume = c.volume;
+  e.effect = c.effect;
+  e.parameter = c.parameter;
+  return e;
 }
 
 // The two values read past a sample's last played one: what the file stored there, else
@@ -279,19 +259,19 @@ std::string writeMxm(const Song& song, std::vector<uint8_t>& image) {
   if (!e.empty()) return e;
   MxmImageWriter w;
   MxmHeader& h = w.header;
-  h.orderCount = static_cast<uint32_t>(song.orders.size());
-  h.restartOrder = song.restartOrder;
-  h.channelCount = song.channels;
-  h.patternCount = static_cast<uint32_t>(song.patterns.size());
-  h.instrumentCount = static_cast<uint32_t>(song.instruments.size());
-  h.initialSpeed = song.speed;
-  h.initialTempo = song.tempo;
-  h.flags = static_cast<uint16_t>((song.linear ? kMxmFlagLinear : 0) |
-                                  (song.keepPanning ? kMxmFlagKeepPanning : 0));
-  h.lowestPitch = song.lowestPitch;
-  h.highestPitch = song.highestPitch;
-  std::memcpy(h.initialPanning, song.channelPanning, 32);
-  std::memcpy(h.orders, song.orders.data(), song.orders.size());
+  setMxmSongFields(h, {.orders = song.orders.data(),
+                       .orderCount = static_cast<uint32_t>(song.orders.size()),
+                       .restartOrder = song.restartOrder,
+                       .channelCount = song.channels,
+                       .patternCount = static_cast<uint32_t>(song.patterns.size()),
+                       .instrumentCount = static_cast<uint32_t>(song.instruments.size()),
+                       .speed = song.speed,
+                       .tempo = song.tempo,
+                       .flags = static_cast<uint16_t>((song.linear ? kMxmFlagLinear : 0) |
+                                                      (song.keepPanning ? kMxmFlagKeepPanning : 0)),
+                       .lowestPitch = song.lowestPitch,
+                       .highestPitch = song.highestPitch,
+                       .panning = song.channelPanning});
 
   // Sizes first, so that an oversized song is refused before anything is laid out.
   uint64_t total = sizeof h;
@@ -317,8 +297,12 @@ std::string writeMxm(const Song& song, std::vector<uint8_t>& image) {
     }
     w.addInstrument(static_cast<uint32_t>(i), ins, headers.data(), static_cast<uint32_t>(headers.size()));
   }
-  for (size_t p = 0; p < song.patterns.size(); ++p)
-    writePattern(static_cast<uint32_t>(p), song.patterns[p], song.channels, w);
+  for (size_t p = 0; p < song.patterns.size(); ++p) {
+    const SongPattern& pat = song.patterns[p];
+    w.addPattern(static_cast<uint32_t>(p), pat.rows, song.channels, [&](uint32_t row, uint32_t ch) {
+      return entryOf(pat.cells[size_t{row} * song.channels + ch], ch);
+    });
+  }
   h.sampleDataStart = static_cast<uint32_t>(w.size());
   for (size_t b = 0; b < blocks.size(); ++b) {
     const std::vector<uint8_t> data = sampleBlock(*blocks[b]);

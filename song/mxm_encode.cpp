@@ -13,8 +13,27 @@ void append(std::vector<uint8_t>& out, const Record& r) {
 
 }  // namespace
 
-size_t mxmEntrySize(const MxmEntry& e) {
-  return 1 + (e.hasNote ? 2 : 0) + (e.hasVolume ? 1 : 0) + (e.hasEffect ? 2 : 0);
+uint8_t mxmEntryFlags(const MxmEntry& e) {
+  return static_cast<uint8_t>(e.channel | (e.hasNote ? kEntryNote : 0) | (e.hasVolume ? kEntryVolume : 0) |
+                              (e.hasEffect ? kEntryEffect : 0));
+}
+
+void setMxmSongFields(MxmHeader& h, const MxmSongFields& f) {
+  h.orderCount = f.orderCount;
+  h.restartOrder = f.restartOrder;
+  h.channelCount = f.channelCount;
+  h.patternCount = f.patternCount;
+  h.instrumentCount = f.instrumentCount;
+  h.initialSpeed = f.speed;
+  h.initialTempo = f.tempo;
+  h.flags = f.flags;
+  h.sampleDataStart = f.sampleDataStart;
+  h.sample8Length = f.sample8Length;
+  h.sample16Length = f.sample16Length;
+  h.lowestPitch = f.lowestPitch;
+  h.highestPitch = f.highestPitch;
+  std::memcpy(h.initialPanning, f.panning, sizeof h.initialPanning);
+  for (uint32_t i = 0; i < f.orderCount && i < sizeof h.orders; ++i) h.orders[i] = f.orders[i];
 }
 
 MxmImageWriter::MxmImageWriter() : bytes(sizeof(MxmHeader), 0) {}
@@ -33,8 +52,7 @@ void MxmImageWriter::beginPattern(uint32_t index, uint32_t rows) {
 }
 
 void MxmImageWriter::addEntry(const MxmEntry& e) {
-  bytes.push_back(static_cast<uint8_t>(e.channel | (e.hasNote ? kEntryNote : 0) |
-                                       (e.hasVolume ? kEntryVolume : 0) | (e.hasEffect ? kEntryEffect : 0)));
+  bytes.push_back(mxmEntryFlags(e));
   if (e.hasNote) {
     bytes.push_back(e.note);
     bytes.push_back(e.instrument);

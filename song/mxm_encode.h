@@ -19,8 +19,24 @@ struct MxmEntry {
   uint8_t note = 0, instrument = 0, volume = 0, effect = 0, parameter = 0;
 };
 
+// The entry's flags byte: its channel and the groups it carries.
+uint8_t mxmEntryFlags(const MxmEntry& e);
 // Bytes the entry takes: the flags byte and those of its groups.
-size_t mxmEntrySize(const MxmEntry& e);
+inline size_t mxmEntrySize(const MxmEntry& e) { return 1 + mxmEntryBytes(mxmEntryFlags(e)); }
+// An entry that carries nothing; left out of a pattern (channel 0 has no empty form).
+inline bool mxmEntryEmpty(const MxmEntry& e) { return !e.hasNote && !e.hasVolume && !e.hasEffect; }
+
+// The song parameters of the header, as every producer of an image gives them.
+struct MxmSongFields {
+  const uint8_t* orders;  // orderCount of them
+  uint32_t orderCount, restartOrder, channelCount, patternCount, instrumentCount;
+  uint8_t speed, tempo;
+  uint16_t flags;
+  int32_t lowestPitch, highestPitch;
+  const uint8_t* panning;  // 32 channel pannings
+  uint32_t sampleDataStart = 0, sample8Length = 0, sample16Length = 0;  // delta coding only
+};
+void setMxmSongFields(MxmHeader& h, const MxmSongFields& f);
 
 // The record of an instrument description with the song's field names (sampleMap, fadeOut,
 // vibratoWaveform, vibratoSweep, vibratoDepth, vibratoRate); the envelopes are the caller's.
@@ -66,6 +82,18 @@ struct MxmImageWriter {
   void beginPattern(uint32_t index, uint32_t rows);
   void addEntry(const MxmEntry& e);
   void endRow();
+  // A whole pattern: `entryAt(row, channel)` gives each cell's entry; empty ones are left out.
+  template <typename EntryAt>
+  void addPattern(uint32_t index, uint32_t rows, uint32_t channels, EntryAt entryAt) {
+    beginPattern(index, rows);
+    for (uint32_t r = 0; r < rows; ++r) {
+      for (uint32_t ch = 0; ch < channels; ++ch) {
+        const MxmEntry e = entryAt(r, ch);
+        if (!mxmEntryEmpty(e)) addEntry(e);
+      }
+      endRow();
+    }
+  }
   // Data block `block` starts here.
   void addSampleBlock(uint32_t block, const uint8_t* data, size_t size);
   // The header written in front (magic included); the image is `bytes`.

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "player/mxm_format.h"
+#include "song/adpcm.h"
 #include "song/file_bytes.h"
 #include "song/xm.h"
 
@@ -32,7 +33,6 @@ constexpr uint32_t kSampleHeader = 40;
 constexpr uint32_t kSampleFields = 18;  // sample header bytes up to the packing mark
 constexpr uint8_t kXm16Bit = 0x10, kXmStereo = 0x20;
 constexpr uint8_t kPackedMark = 0xAD;  // ModPlug's 4-bit ADPCM samples
-constexpr uint32_t kPackedTable = 16;
 constexpr uint32_t kMaxSamplesPerInstrument = 255;
 constexpr uint32_t kMaxRows = 1024;
 
@@ -148,7 +148,7 @@ uint32_t storedBytes(const Bytes& f, size_t header) {
   const uint8_t type = f.u8(header + 14);
   const uint32_t length = f.u32(header);
   const bool packed = !(type & (kXm16Bit | kXmStereo)) && f.u8(header + 17) == kPackedMark;
-  return packed ? kPackedTable + (length + 1) / 2 : length;
+  return packed ? static_cast<uint32_t>(adpcmBytes(length)) : length;
 }
 
 // What follows an instrument's sample headers (and, in 1.04 files, their data).
@@ -227,7 +227,7 @@ std::string readInstrumentHeader(XmReader& r, uint32_t number, bool inlineData, 
     const uint32_t length = sh.u32(0);
     const uint32_t per = (st.wide ? 2u : 1u) * (st.stereo ? 2u : 1u);
     st.frames = length / per;
-    st.bytes = st.packed ? kPackedTable + (length + 1) / 2 : length;
+    st.bytes = st.packed ? static_cast<uint32_t>(adpcmBytes(length)) : length;
     // Checked before anything is allocated: a cut file's missing data is made as silence.
     r.sampleBytes += uint64_t{st.frames} * (st.wide ? 2 : 1);
     if (r.sampleBytes > kSongMaxImageBytes)
@@ -285,7 +285,7 @@ void readSampleData(XmReader& r, uint32_t number, uint32_t index, const XmSample
     if (have < st.bytes) r.cut = formatLine("the data of instrument %u sample %u", number, index);
   }
   const size_t width = st.wide ? 2 : 1;
-  const size_t held = st.packed ? (have >= kPackedTable ? (have - kPackedTable) * 2 : 0) : have / width;
+  const size_t held = st.packed ? adpcmValuesHeld(have) : have / width;
   uint32_t frames = st.frames;
   if (held < frames) {
     const bool loops = (s.type & (kSampleLoop | kSamplePingPong)) && s.loopStart < held;
@@ -298,14 +298,7 @@ void readSampleData(XmReader& r, uint32_t number, uint32_t index, const XmSample
   }
   const uint8_t* data = f.data + r.at;
   if (st.packed) {
-    // A table of 16 signed steps, then two 4-bit step indices a byte, low nibble first.
-    s.values.assign(frames, 0);
-    int8_t sum = 0;
-    for (size_t i = 0; i < std::min<size_t>(frames, held); ++i) {
-      const uint8_t b = data[kPackedTable + i / 2];
-      sum = static_cast<int8_t>(sum + static_cast<int8_t>(data[(i & 1) ? b >> 4 : b & 15]));
-      s.values[i] = sum;
-    }
+    decodeAdpcm(data, have, frames, s.values);
   } else if (st.stereo) {
     // Left, then right, each delta-coded from 0; mixed to one channel.
     const size_t half = size_t{st.bytes} / 2;
@@ -441,7 +434,7 @@ size_t assignCopies(Song& song, uint32_t fileInstruments, const std::vector<Inst
       if (ch.instrument == 0) continue;
       const InstrumentSplit& split = splits[ch.instrument - 1];
       if (split.numbers.size() < 2) continue;
-      const bool portamento = c.effect == 0x03 || c.effect == 0x05 || c.volume >= 0xF0;
+      const bool portamento = isTonePortamento(c.effect, c.volume);
       if (c.note >= 1 && c.note <= 96 && !portamento) {
         const uint8_t want = split.copyOfNote[c.note - 1];
         if (!given && want != ch.copy) ++switched;
@@ -463,8 +456,8 @@ size_t assignCopies(Song& song, uint32_t fileInstruments, const std::vector<Inst
 // first playing.
 void settleDelayedVolumes(Song& song, const std::vector<XmInstrument>& xms) {
   followOrders(song, [&](SongCell& c, uint32_t, uint32_t speed, bool first) {
-    if (!first || c.effect != 0x31 || c.parameter == 0 || c.parameter >= speed || c.note < 1 || c.note > 96 ||
-        c.volume != 0 || c.instrument < 1 || c.instrument > xms.size())
+    if (!first || c.effect != kEffectNoteDelay || c.parameter == 0 || c.parameter >= speed || c.note < 1 ||
+        c.note > 96 || c.volume != 0 || c.instrument < 1 || c.instrument > xms.size())
       return;
     const SongInstrument& ins = xms[c.instrument - 1].ins;
     const uint8_t s = ins.sampleMap[c.note - 1];
@@ -733,6 +726,9 @@ std::string writeXm(const Song& song, std::vector<uint8_t>& file, std::vector<st
       break;
     }
   }
+  if (hasRule(song.rules, kRuleAmigaPeriods | kRuleScreamPeriods))
+    lossy.push_back(formatLine("%s periods are not stored: XM players play the notes at their own pitches",
+                               hasRule(song.rules, kRuleAmigaPeriods) ? "ProTracker's" : "Scream Tracker's"));
   if (song.lowestPitch != defaultLowestPitch(song.linear) ||
       song.highestPitch != defaultHighestPitch(song.linear))
     lossy.push_back(formatLine("pitch limits %d..%d are not stored (XM players have their own)",
@@ -741,8 +737,8 @@ std::string writeXm(const Song& song, std::vector<uint8_t>& file, std::vector<st
   for (const SongPattern& p : song.patterns) {
     for (const SongCell& c : p.cells) {
       const bool setsVolume = c.volume >= 0x10 && c.volume <= 0x5F;
-      delayed +=
-          c.effect == 0x31 && c.parameter && c.note >= 1 && c.note <= 96 && c.instrument && !setsVolume;
+      delayed += c.effect == kEffectNoteDelay && c.parameter && c.note >= 1 && c.note <= 96 && c.instrument &&
+                 !setsVolume;
     }
   }
   if (delayed)
@@ -787,14 +783,13 @@ std::string writeXm(const Song& song, std::vector<uint8_t>& file, std::vector<st
 
 namespace {
 constexpr uint8_t kXmExtended = 0x0E;
-constexpr uint8_t kFirstExtended = 0x24;  // the player's code of E0y; Exy is 0x24 + x
 }  // namespace
 
 bool xmEffectOf(uint8_t effect, uint8_t parameter, uint8_t& xmEffect, uint8_t& xmParameter) {
   if (!effectActs(effect)) return false;
-  if (effect >= kFirstExtended) {
+  if (effect >= kEffectExtendedFirst) {
     xmEffect = kXmExtended;
-    xmParameter = static_cast<uint8_t>((effect - kFirstExtended) << 4 | (parameter & 15));
+    xmParameter = static_cast<uint8_t>((effect - kEffectExtendedFirst) << 4 | (parameter & 15));
   } else {
     xmEffect = effect;
     xmParameter = parameter;
@@ -804,7 +799,7 @@ bool xmEffectOf(uint8_t effect, uint8_t parameter, uint8_t& xmEffect, uint8_t& x
 
 bool songEffectOf(uint8_t xmEffect, uint8_t xmParameter, uint8_t& effect, uint8_t& parameter) {
   if (xmEffect == kXmExtended) {
-    effect = static_cast<uint8_t>(kFirstExtended + (xmParameter >> 4));
+    effect = static_cast<uint8_t>(kEffectExtendedFirst + (xmParameter >> 4));
     parameter = xmParameter & 15;
   } else {
     effect = xmEffect;
@@ -826,7 +821,7 @@ void followOrders(
     for (uint32_t row = 0; row < pat.rows; ++row) {
       SongCell* cells = &pat.cells[size_t{row} * song.channels];
       for (uint32_t ch = 0; ch < song.channels; ++ch) {
-        if (cells[ch].effect == 0x0F && cells[ch].parameter >= 1 && cells[ch].parameter < 32)
+        if (cells[ch].effect == kEffectSpeedTempo && cells[ch].parameter >= 1 && cells[ch].parameter < 32)
           speed = cells[ch].parameter;
       }
       for (uint32_t ch = 0; ch < song.channels; ++ch) visit(cells[ch], ch, speed, first);
@@ -840,10 +835,10 @@ void swapTrackerArpeggios(Song& song) {
   // unknown (3) until the next note.
   std::vector<uint8_t> counter(song.channels, 0);
   followOrders(song, [&](SongCell& c, uint32_t ch, uint32_t speed, bool first) {
-    const bool portamento = c.effect == 0x03 || c.effect == 0x05 || c.volume >= 0xF0;
+    const bool portamento = isTonePortamento(c.effect, c.volume);
     if (c.note >= 1 && c.note <= 96 && !portamento) counter[ch] = 0;
-    if (c.effect == 0x32 && c.parameter) std::fill(counter.begin(), counter.end(), 3);
-    if (c.effect != 0x00 || c.parameter == 0 || counter[ch] == 3) return;
+    if (c.effect == kEffectPatternDelay && c.parameter) std::fill(counter.begin(), counter.end(), 3);
+    if (c.effect != kEffectArpeggio || c.parameter == 0 || counter[ch] == 3) return;
     if (first && counter[ch] == 0 && speed % 3 == 0)
       c.parameter = static_cast<uint8_t>((c.parameter & 15) << 4 | c.parameter >> 4);
     counter[ch] = static_cast<uint8_t>((counter[ch] + speed) % 3);

@@ -1,8 +1,9 @@
 // The synthesis filter bank: window and cosine matrix set-up, and one block's rendering.
-#include "synth/synth.h"
+#include "synth/synth_filter.h"
 
 #include <cmath>
 #include <cstring>
+#include <numbers>
 
 namespace {
 
@@ -18,7 +19,7 @@ float CosineF(float angle) { return static_cast<float>(std::cos(static_cast<doub
 void synthInit(SynthState& state) {
   // Every step is rounded to single precision on its own: the angle, the cosine, the
   // product and each partial sum.
-  const float step = static_cast<float>(M_PI / 256.0);
+  const float step = static_cast<float>(std::numbers::pi / 256.0);
   for (int n = 0; n < kSynthWindowLength; ++n) {
     float s = 0.0f;
     for (int k = 0; k < 8; ++k) {
@@ -30,7 +31,7 @@ void synthInit(SynthState& state) {
   }
   for (int k = 0; k < kSynthBands; ++k)
     for (int n = 0; n < 64; ++n) {
-      const double angle = (2 * k + 1) * (n - 16) * M_PI / 64.0;
+      const double angle = (2 * k + 1) * (n - 16) * std::numbers::pi / 64.0;
       state.cosine[k][n] = CosineF(static_cast<float>(angle));
     }
   std::memset(state.history, 0, sizeof state.history);

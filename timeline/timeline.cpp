@@ -17,7 +17,7 @@
 #include "fx/scene_state.h"
 #include "fx/shade_bars.h"
 #include "fx/text_overlay.h"
-#include "render/fixed_math.h"
+#include "base/fixed_point.h"
 #include "render/scene_assets.h"
 #include "render/sprites.h"
 #include "render/texture_map.h"

@@ -35,18 +35,20 @@ TestInstrument ModuleBuilder::simpleInstrument(std::vector<uint8_t> data, uint8_
 std::vector<uint8_t> ModuleBuilder::build() const {
   MxmImageWriter w;
   MxmHeader& h = w.header;
-  h.orderCount = static_cast<uint32_t>(orders.size());
-  h.restartOrder = restartOrder;
-  h.channelCount = channels;
-  h.patternCount = static_cast<uint32_t>(patterns.size());
-  h.instrumentCount = static_cast<uint32_t>(instruments.size());
-  h.initialSpeed = speed;
-  h.initialTempo = tempo;
-  h.flags = flags;
-  h.lowestPitch = lowestPitch;
-  h.highestPitch = highestPitch;
-  std::memset(h.initialPanning, panning, sizeof h.initialPanning);
-  for (size_t i = 0; i < orders.size() && i < 256; ++i) h.orders[i] = orders[i];
+  uint8_t channelPanning[32];
+  std::memset(channelPanning, panning, sizeof channelPanning);
+  setMxmSongFields(h, {.orders = orders.data(),
+                       .orderCount = static_cast<uint32_t>(orders.size()),
+                       .restartOrder = restartOrder,
+                       .channelCount = channels,
+                       .patternCount = static_cast<uint32_t>(patterns.size()),
+                       .instrumentCount = static_cast<uint32_t>(instruments.size()),
+                       .speed = speed,
+                       .tempo = tempo,
+                       .flags = flags,
+                       .lowestPitch = lowestPitch,
+                       .highestPitch = highestPitch,
+                       .panning = channelPanning});
 
   uint32_t block = 0;
   std::vector<std::pair<uint32_t, const TestSample*>> blocks;
@@ -113,10 +115,12 @@ ModuleBuilder busyModule() {
   b.instruments.push_back(ModuleBuilder::simpleInstrument(sawtooth(200), kSamplePingPong, 20, 180));
   b.instruments.push_back(ModuleBuilder::simpleInstrument(sawtooth(500)));
   b.patterns.push_back({{
-      {Note(0, 49, 1), Note(1, 37, 2).fx(0x04, 0x46), Note(2, 61, 3), Note(3, 25, 2).vol(0x30)},
-      {Cell(0).fx(0x01, 4), Cell(1).fx(0x0A, 0x02), Cell(3).fx(0x1B, 0x12)},
-      {Note(0, 56, 0).fx(0x03, 8), Note(2, 50, 3).fx(0x09, 1), Cell(3).vol(0xC3)},
-      {Cell(0).vol(0xB4), Note(1, 60, 2).fx(0x00, 0x47), Note(2, 97, 0)},
+      {Note(0, 49, 1), Note(1, 37, 2).fx(kEffectVibrato, 0x46), Note(2, 61, 3), Note(3, 25, 2).vol(0x30)},
+      {Cell(0).fx(kEffectPortamentoUp, 4), Cell(1).fx(kEffectVolumeSlide, 0x02),
+       Cell(3).fx(kEffectMultiRetrigger, 0x12)},
+      {Note(0, 56, 0).fx(kEffectTonePortamento, 8), Note(2, 50, 3).fx(kEffectSampleOffset, 1),
+       Cell(3).vol(0xC3)},
+      {Cell(0).vol(0xB4), Note(1, 60, 2).fx(kEffectArpeggio, 0x47), Note(2, 97, 0)},
   }});
   return b;
 }

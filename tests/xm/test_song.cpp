@@ -110,38 +110,79 @@ Song effectsSong(bool linear) {
     for (SongInstrument& ins : s.instruments) std::memset(ins.sampleMap, 0, 96);
 
     const uint8_t C4 = 49, D4 = 51, E4 = 53, G4 = 56, A4 = 58, C5 = 61, OFF = kNoteKeyOff;
-    s.patterns.push_back(pattern(s, 32, {
-        {0, 0, cell(C4, 1)}, {0, 1, cell(C4 - 12, 3)}, {0, 2, cell(E4, 2, 0, 0x08, 0x40)},
-        {4, 0, cell(E4, 1, 0, 0x04, 0x46)}, {4, 1, cell(C4 - 12, 3, 0x30)},
-        {8, 0, cell(G4, 1, 0, 0x00, 0x37)}, {8, 1, cell(C4 - 12, 3)}, {8, 2, cell(G4, 2, 0, 0x08, 0xC0)},
-        {12, 0, cell(C5, 1, 0, 0x01, 0x08)}, {12, 1, cell(C4 - 12, 3, 0, 0x0C, 0x20)},
-        {16, 0, cell(A4, 1)}, {16, 1, cell(C4 - 12, 3)}, {16, 2, cell(C5, 2)},
-        {18, 0, cell(OFF, 0)},
-        {20, 0, cell(C4, 1)}, {20, 1, cell(C4 - 12, 3)},
-        {22, 0, cell(G4, 0, 0, 0x03, 0x20)},
-        {24, 0, cell(E4, 1, 0, 0x0A, 0x04)}, {24, 1, cell(C4 - 12, 3)}, {24, 3, cell(C4, 4)},
-        {28, 0, cell(D4, 1, 0x30)}, {28, 1, cell(C4 - 12, 3)}, {30, 3, cell(OFF, 0)},
-    }));
-    s.patterns.push_back(pattern(s, 32, {
-        {0, 0, cell(C4, 1, 0, 0x31, 3)}, {0, 1, cell(C4 - 12, 3, 0, 0x2D, 3)}, {0, 2, cell(E4, 2, 0, 0x07, 0x48)},
-        {4, 0, cell(E4, 1, 0, 0x30, 4)}, {4, 1, cell(C4 - 12, 3, 0, 0x09, 0x08)},
-        {8, 0, cell(G4, 1, 0, 0x25, 4)}, {8, 1, cell(C4 - 12, 3, 0, 0x1B, 0x12)}, {8, 3, cell(G4, 4, 0, 0x19, 0x20)},
-        {12, 0, cell(0, 0, 0, 0x2E, 8)}, {12, 1, cell(C4 - 12, 3, 0, 0x10, 0x20)},
-        {16, 0, cell(C5, 1, 0, 0x0F, 0x04)}, {16, 1, cell(C4 - 12, 3, 0, 0x10, 0x40)}, {16, 3, cell(OFF, 0)},
-        {20, 0, cell(A4, 1, 0, 0x26, 2)}, {20, 1, cell(C4 - 12, 3)}, {20, 2, cell(A4, 2, 0, 0x2C, 3)},
-        {24, 0, cell(G4, 1, 0, 0x0F, 0x8C)}, {24, 1, cell(C4 - 12, 3)},
-        {28, 0, cell(E4, 1, 0, 0x0F, 0x06)}, {28, 1, cell(C4 - 12, 3, 0, 0x0F, 0x7D)},
-    }));
-    s.patterns.push_back(pattern(s, 32, {
-        {0, 0, cell(C4, 1, 0x28)}, {0, 1, cell(C4 - 12, 3)}, {0, 2, cell(C4, 2, 0xC4)},
-        {2, 0, cell(0, 0, 0x64)}, {4, 0, cell(E4, 1, 0x9A)}, {4, 1, cell(C4 - 12, 3, 0, 0x2A, 0)},
-        {6, 0, cell(C5, 0, 0xF8)}, {8, 0, cell(G4, 1, 0xB6)}, {8, 1, cell(C4 - 12, 3, 0, 0x2A, 1)},
-        {12, 0, cell(A4, 1, 0, 0x21, 0x18)}, {12, 1, cell(C4 - 12, 3, 0xE8)},
-        {16, 0, cell(C4, 1, 0, 0x06, 0x02)}, {16, 1, cell(C4 - 12, 3)}, {16, 3, cell(E4, 4)},
-        {20, 0, cell(E4, 1, 0, 0x05, 0x20)}, {20, 1, cell(C4 - 12, 3)},
-        {24, 0, cell(G4, 1, 0, 0x11, 0x02)}, {24, 1, cell(C4 - 12, 3)}, {24, 3, cell(OFF, 0)},
-        {28, 0, cell(C5, 1, 0, 0x11, 0x20)}, {28, 1, cell(C4 - 12, 3, 0, 0x0D, 0x04)},
-    }));
+    s.patterns.push_back(pattern(s, 32,
+                                 {
+                                     {0, 0, cell(C4, 1)},
+                                     {0, 1, cell(C4 - 12, 3)},
+                                     {0, 2, cell(E4, 2, 0, kEffectSetPanning, 0x40)},
+                                     {4, 0, cell(E4, 1, 0, kEffectVibrato, 0x46)},
+                                     {4, 1, cell(C4 - 12, 3, 0x30)},
+                                     {8, 0, cell(G4, 1, 0, kEffectArpeggio, 0x37)},
+                                     {8, 1, cell(C4 - 12, 3)},
+                                     {8, 2, cell(G4, 2, 0, kEffectSetPanning, 0xC0)},
+                                     {12, 0, cell(C5, 1, 0, kEffectPortamentoUp, 0x08)},
+                                     {12, 1, cell(C4 - 12, 3, 0, kEffectSetVolume, 0x20)},
+                                     {16, 0, cell(A4, 1)},
+                                     {16, 1, cell(C4 - 12, 3)},
+                                     {16, 2, cell(C5, 2)},
+                                     {18, 0, cell(OFF, 0)},
+                                     {20, 0, cell(C4, 1)},
+                                     {20, 1, cell(C4 - 12, 3)},
+                                     {22, 0, cell(G4, 0, 0, kEffectTonePortamento, 0x20)},
+                                     {24, 0, cell(E4, 1, 0, kEffectVolumeSlide, 0x04)},
+                                     {24, 1, cell(C4 - 12, 3)},
+                                     {24, 3, cell(C4, 4)},
+                                     {28, 0, cell(D4, 1, 0x30)},
+                                     {28, 1, cell(C4 - 12, 3)},
+                                     {30, 3, cell(OFF, 0)},
+                                 }));
+    s.patterns.push_back(pattern(s, 32,
+                                 {
+                                     {0, 0, cell(C4, 1, 0, kEffectNoteDelay, 3)},
+                                     {0, 1, cell(C4 - 12, 3, 0, kEffectRetrigger, 3)},
+                                     {0, 2, cell(E4, 2, 0, kEffectTremolo, 0x48)},
+                                     {4, 0, cell(E4, 1, 0, kEffectNoteCut, 4)},
+                                     {4, 1, cell(C4 - 12, 3, 0, kEffectSampleOffset, 0x08)},
+                                     {8, 0, cell(G4, 1, 0, kEffectFinePortamentoUp, 4)},
+                                     {8, 1, cell(C4 - 12, 3, 0, kEffectMultiRetrigger, 0x12)},
+                                     {8, 3, cell(G4, 4, 0, kEffectPanningSlide, 0x20)},
+                                     {12, 0, cell(0, 0, 0, kEffectFineVolumeUp, 8)},
+                                     {12, 1, cell(C4 - 12, 3, 0, kEffectGlobalVolume, 0x20)},
+                                     {16, 0, cell(C5, 1, 0, kEffectSpeedTempo, 0x04)},
+                                     {16, 1, cell(C4 - 12, 3, 0, kEffectGlobalVolume, 0x40)},
+                                     {16, 3, cell(OFF, 0)},
+                                     {20, 0, cell(A4, 1, 0, kEffectFinePortamentoDown, 2)},
+                                     {20, 1, cell(C4 - 12, 3)},
+                                     {20, 2, cell(A4, 2, 0, kEffectCoarsePanning, 3)},
+                                     {24, 0, cell(G4, 1, 0, kEffectSpeedTempo, 0x8C)},
+                                     {24, 1, cell(C4 - 12, 3)},
+                                     {28, 0, cell(E4, 1, 0, kEffectSpeedTempo, 0x06)},
+                                     {28, 1, cell(C4 - 12, 3, 0, kEffectSpeedTempo, 0x7D)},
+                                 }));
+    s.patterns.push_back(pattern(s, 32,
+                                 {
+                                     {0, 0, cell(C4, 1, 0x28)},
+                                     {0, 1, cell(C4 - 12, 3)},
+                                     {0, 2, cell(C4, 2, 0xC4)},
+                                     {2, 0, cell(0, 0, 0x64)},
+                                     {4, 0, cell(E4, 1, 0x9A)},
+                                     {4, 1, cell(C4 - 12, 3, 0, kEffectPatternLoop, 0)},
+                                     {6, 0, cell(C5, 0, 0xF8)},
+                                     {8, 0, cell(G4, 1, 0xB6)},
+                                     {8, 1, cell(C4 - 12, 3, 0, kEffectPatternLoop, 1)},
+                                     {12, 0, cell(A4, 1, 0, kEffectExtraFinePortamento, 0x18)},
+                                     {12, 1, cell(C4 - 12, 3, 0xE8)},
+                                     {16, 0, cell(C4, 1, 0, kEffectVibratoVolumeSlide, 0x02)},
+                                     {16, 1, cell(C4 - 12, 3)},
+                                     {16, 3, cell(E4, 4)},
+                                     {20, 0, cell(E4, 1, 0, kEffectTonePortamentoVolumeSlide, 0x20)},
+                                     {20, 1, cell(C4 - 12, 3)},
+                                     {24, 0, cell(G4, 1, 0, kEffectGlobalVolumeSlide, 0x02)},
+                                     {24, 1, cell(C4 - 12, 3)},
+                                     {24, 3, cell(OFF, 0)},
+                                     {28, 0, cell(C5, 1, 0, kEffectGlobalVolumeSlide, 0x20)},
+                                     {28, 1, cell(C4 - 12, 3, 0, kEffectPatternBreak, 0x04)},
+                                 }));
     s.orders = {0, 1, 2, 0};
     return s;
 }
@@ -165,6 +206,7 @@ ModuleImage imageOf(const Song& song) {
     m.size = m.bytes.size();
     m.bytes.resize(m.size + kImageSlack, 0);
     m.song = song;
+    m.rules = song.rules;
     return m;
 }
 
@@ -346,4 +388,25 @@ int runTool(const std::string& args, std::string& stderrText) {
     readWholeFile(err.c_str(), 1 << 20, text);
     stderrText.assign(text.begin(), text.end());
     return code;
+}
+
+std::vector<uint8_t> packAdpcm(const std::vector<int8_t>& values, std::vector<int8_t>& decoded) {
+    static constexpr int8_t kSteps[16] = {0, 1, 2, 4, 8, 16, 32, 64, -1, -2, -4, -8, -16, -32, -48, -64};
+    std::vector<uint8_t> packed(kSteps, kSteps + 16);
+    decoded.clear();
+    int8_t value = 0;
+    for (size_t i = 0; i < values.size(); ++i) {
+        // The step that comes nearest the value wanted (wrapping as the decoder does).
+        int best = 0;
+        for (int k = 1; k < 16; ++k) {
+            if (std::abs(static_cast<int8_t>(value + kSteps[k]) - values[i]) <
+                std::abs(static_cast<int8_t>(value + kSteps[best]) - values[i]))
+                best = k;
+        }
+        value = static_cast<int8_t>(value + kSteps[best]);
+        decoded.push_back(value);
+        if (i % 2 == 0) packed.push_back(static_cast<uint8_t>(best));
+        else packed.back() = static_cast<uint8_t>(packed.back() | best << 4);
+    }
+    return packed;
 }

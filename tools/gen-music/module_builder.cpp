@@ -23,18 +23,6 @@ MxmEntry EntryOf(const BuilderCell& c, int channel) {
   return e;
 }
 
-// Channel 0 has no empty-entry form (its flags byte would be zero), so empty cells are left out.
-void EncodePattern(int index, const BuilderPattern& p, uint32_t channels, MxmImageWriter& w) {
-  w.beginPattern(uint32_t(index), uint32_t(p.rows));
-  for (int r = 0; r < p.rows; ++r) {
-    for (uint32_t ch = 0; ch < channels; ++ch) {
-      const BuilderCell& c = p.cells[r][ch];
-      if (!c.Empty()) w.addEntry(EntryOf(c, int(ch)));
-    }
-    w.endRow();
-  }
-}
-
 // Adds `bytes` of silent entries to a pattern: 3-byte marker effects and, for the rest,
 // 2-byte entries whose volume byte does nothing. Returns false when the pattern is full.
 bool Pad(BuilderPattern& p, uint32_t channels, size_t bytes) {
@@ -62,15 +50,10 @@ bool Pad(BuilderPattern& p, uint32_t channels, size_t bytes) {
 }  // namespace
 
 size_t EncodedPatternSize(const BuilderPattern& p, uint32_t channels) {
-  size_t size = 4;
-  for (int r = 0; r < p.rows; ++r) {
-    for (uint32_t ch = 0; ch < channels; ++ch) {
-      const BuilderCell& c = p.cells[r][ch];
-      if (!c.Empty()) size += mxmEntrySize(EntryOf(c, int(ch)));
-    }
-    size += 1;
-  }
-  return size;
+  MxmImageWriter w;
+  const size_t start = w.size();
+  w.addPattern(0, uint32_t(p.rows), channels, [&](uint32_t r, uint32_t ch) { return EntryOf(p.cells[r][ch], int(ch)); });
+  return w.size() - start;
 }
 
 std::vector<uint8_t> BuildModule(ModuleSpec spec, uint32_t patternsEnd, std::string& error) {
@@ -104,21 +87,21 @@ std::vector<uint8_t> BuildModule(ModuleSpec spec, uint32_t patternsEnd, std::str
 
   MxmImageWriter w;
   MxmHeader& h = w.header;
-  h.orderCount = uint32_t(spec.orders.size());
-  h.restartOrder = spec.restartOrder;
-  h.channelCount = spec.channelCount;
-  h.patternCount = uint32_t(spec.patterns.size());
-  h.instrumentCount = uint32_t(spec.instruments.size());
-  h.initialSpeed = spec.speed;
-  h.initialTempo = spec.tempo;
-  h.flags = spec.flags;
-  h.sampleDataStart = spec.sampleDataStart;
-  h.sample8Length = spec.sample8Length;
-  h.sample16Length = spec.sample16Length;
-  h.lowestPitch = spec.lowestPitch;
-  h.highestPitch = spec.highestPitch;
-  std::memcpy(h.initialPanning, spec.panning, 32);
-  for (size_t i = 0; i < spec.orders.size(); ++i) h.orders[i] = spec.orders[i];
+  setMxmSongFields(h, {.orders = spec.orders.data(),
+                       .orderCount = uint32_t(spec.orders.size()),
+                       .restartOrder = spec.restartOrder,
+                       .channelCount = spec.channelCount,
+                       .patternCount = uint32_t(spec.patterns.size()),
+                       .instrumentCount = uint32_t(spec.instruments.size()),
+                       .speed = spec.speed,
+                       .tempo = spec.tempo,
+                       .flags = spec.flags,
+                       .lowestPitch = spec.lowestPitch,
+                       .highestPitch = spec.highestPitch,
+                       .panning = spec.panning,
+                       .sampleDataStart = spec.sampleDataStart,
+                       .sample8Length = spec.sample8Length,
+                       .sample16Length = spec.sample16Length});
 
   for (size_t i = 0; i < spec.instruments.size(); ++i) {
     const BuilderInstrument& ins = spec.instruments[i];
@@ -129,7 +112,11 @@ std::vector<uint8_t> BuildModule(ModuleSpec spec, uint32_t patternsEnd, std::str
     }
     w.addInstrument(uint32_t(i), ins.record, headers.data(), uint32_t(headers.size()));
   }
-  for (size_t p = 0; p < spec.patterns.size(); ++p) EncodePattern(int(p), spec.patterns[p], spec.channelCount, w);
+  for (size_t k = 0; k < spec.patterns.size(); ++k) {
+    const BuilderPattern& p = spec.patterns[k];
+    w.addPattern(uint32_t(k), uint32_t(p.rows), spec.channelCount,
+                 [&](uint32_t r, uint32_t ch) { return EntryOf(p.cells[r][ch], int(ch)); });
+  }
   w.finish();
   std::vector<uint8_t> image = std::move(w.bytes);
   if (image.size() != patternsEnd) {

@@ -106,6 +106,7 @@ int playLive(ModuleImage& module, uint64_t frames, uint32_t order) {
     return toolFailure(kTool, "no sound device could be opened; --wav OUT.wav renders the song into a file instead");
   const uint32_t totalMs = static_cast<uint32_t>(frames * 1000 / kRenderRate);
   const uint32_t latencyMs = kPlayerLatencyFrames * 1000 / kRenderRate;
+  playerSetRules(module.rules);
   playerStart(order);
   const uint32_t start = TickCount();
   for (;;) {
@@ -149,6 +150,9 @@ int main(int argc, char** argv) {
     if (!length.looped) module.warnings.push_back("the song does not loop within 20 minutes; stopping there");
     frames = length.frames;
   }
+#ifdef DEMO_PLAY_FILES_ONLY
+  if (!o.wav) return toolBadUse(kTool, "this build has no sound device: give --wav OUT.wav");
+#endif
   if (!o.wav) {
     warn();
     return playLive(module, frames, o.order);

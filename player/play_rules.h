@@ -1,0 +1,36 @@
+// The trackers' playing rules the player can follow: one bit each in PlayerState::rules,
+// set from the song by its format's reader. None set = the show's own player, sample for
+// sample; the show's song and every MXM image play with none.
+#pragma once
+
+#include <cstdint>
+
+// Each constant names one tracker's rule, with a line saying whose rule it is and what it
+// changes. Ranges: bits 0..7 the MOD family's readers (Soundtracker, ProTracker and
+// relatives), bits 8..19 FastTracker 2, bits 20..31 pattern flow and Scream Tracker.
+// Impulse Tracker's rules (new-note actions on virtual channels, filters) need more than a
+// bit each and take a field of their own beside this word when they come.
+using PlayRules = uint32_t;
+
+constexpr PlayRules kRulesNone = 0;
+
+// Bits 0..7: MOD family.
+
+// ProTracker's pitch: a note's period is the one ProTracker's table gives for the note and
+// the sample's finetune (the pitch offset holds finetune x 32), 16 song periods to one
+// Amiga period, and the voice runs at the PAL Amiga clock over the period, exactly: no
+// equal-tempered note, no step rounded to 2/1024. Period mode only.
+constexpr PlayRules kRuleAmigaPeriods = 1u << 0;
+
+// Scream Tracker 3's pitch: a note's period is 8363 x 16 x the octave-0 period of its
+// semitone over (C2SPD x 2^octave), truncated, at least 64 (4 to an Amiga period; the
+// sample's C2SPD from its pitch offset, exact for 8363), and the voice runs at 14,317,056
+// Hz over the period, exactly. Period mode only. Stored with the MOD family's bits, as the
+// pitch rules share one mechanism.
+constexpr PlayRules kRuleScreamPeriods = 1u << 1;
+
+// Bits 8..19: FastTracker 2.
+
+// Bits 20..31: pattern flow, Scream Tracker 3.
+
+constexpr bool hasRule(PlayRules rules, PlayRules rule) { return (rules & rule) != 0; }
