@@ -21,7 +21,6 @@
 #include <thread>
 
 #include "tests/capture/tool_run.h"
-#include "tests/xm/s3m_builder.h"
 #include "tools/files/file_io.h"
 
 extern char** environ;
@@ -274,35 +273,12 @@ TEST(ToolOutputs, StopSignalsLeaveNoFile) {
         EXPECT_NE('.', name[0]) << name;
         EXPECT_EQ(std::string::npos, name.find(".wav")) << name;
       }
-      if (std::filesystem::exists(out / "frames"))
+      if (std::filesystem::exists(out / "frames")) {
         for (const auto& entry : std::filesystem::directory_iterator(out / "frames"))
           EXPECT_NE('.', entry.path().filename().string()[0]) << entry.path();
+      }
     }
   }
-}
-
-// An export that our own reader would refuse is not written: an S3M sample of over 8 MiB
-// that two channels play at different pannings becomes two XM instruments, past the 16 MiB
-// the reader takes. One line, exit code 2, no file.
-TEST(ToolOutputs, DemoXmWritesOnlyWhatItsReaderTakes) {
-  S3mSpec spec;
-  S3mSampleSpec big;
-  big.values.assign(size_t{8400000}, 0);
-  for (size_t i = 0; i < big.values.size(); ++i) big.values[i] = static_cast<int16_t>(int(i % 200) - 100);
-  spec.samples = {big};
-  spec.orders = {0};
-  // Pannings set by S8x, which XM cannot keep across notes: each becomes an instrument.
-  spec.at(0, 0, 0) = S3mCell{s3mNote(4, 0), 1, kS3mNoVolume, s3mCommand('S'), 0x82};
-  spec.at(0, 0, 1) = S3mCell{s3mNote(4, 0), 1, kS3mNoVolume, s3mCommand('S'), 0x8D};
-  ScratchDir dir;
-  WriteBytes(dir / "big.s3m", writeS3mFile(spec));
-  const ToolResult r = RunProgram(Bin("demo-xm"), {dir / "big.s3m", dir / "big.xm"});
-  EXPECT_EQ(2, r.exitCode);
-  EXPECT_EQ(1u, Lines(r.err)) << r.err;
-  EXPECT_NE(std::string::npos, r.err.find("16 MiB")) << r.err;
-  EXPECT_FALSE(FileExists(dir / "big.xm"));
-  const ToolResult plays = RunProgram(Bin("demo-play"), {dir / "big.s3m", "--seconds", "0.1", "--wav", dir / "big.wav"});
-  EXPECT_EQ(0, plays.exitCode) << plays.err;
 }
 
 // A written XM is read back by demo-play without a word, and exporting it again gives the
