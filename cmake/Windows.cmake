@@ -13,7 +13,7 @@ endforeach()
 # bench/ without Google Benchmark, which MinGW-w64 does not have: demo-bench only.
 set(benchmark_FOUND FALSE)
 add_subdirectory(bench)
-foreach(tool files frame-digest xm-export play)
+foreach(tool files frame-digest xm-export play small)
   add_subdirectory(tools/${tool})
 endforeach()
 # The frame-test build of the show, for the tests under Wine.
