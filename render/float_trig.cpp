@@ -1,5 +1,5 @@
 // Polynomial atan, sin and cos in double precision with a guard on the rounding to float;
-// where the guard cannot vouch for the float, the C library computes it. The twists call
+// where the guard cannot vouch for the float, ExactAtan, ExactSin and ExactCos compute it. The twists call
 // these once per vertex on independent vertices, so the code has no branch on the data
 // (the processor overlaps the next vertex only while it predicts every branch) and the
 // polynomials are evaluated in Estrin's order, which halves their chain of dependent
@@ -11,6 +11,7 @@
 #include <cmath>
 
 #include "platform/wide_loops.h"
+#include "render/exact_trig.h"
 #include "render/fixed_math.h"
 
 #if DEMO_WIDE_SSE2
@@ -123,15 +124,15 @@ namespace {
 [[gnu::always_inline]] inline float AtanOne(double x) {
   float rounded;
   if (FloatIfSure(AtanNear(x), rounded)) return rounded;
-  return static_cast<float>(std::atan(x));
+  return static_cast<float>(ExactAtan(x));
 }
 
 [[gnu::always_inline]] inline void ScaledSinCosOne(float r, double theta, float& sinPart,
                                                    float& cosPart) {
   double s, c;
   if (SinCosNear(theta, s, c) && FloatIfSure(r * s, sinPart) && FloatIfSure(r * c, cosPart)) return;
-  sinPart = static_cast<float>(r * std::sin(theta));
-  cosPart = static_cast<float>(r * std::cos(theta));
+  sinPart = static_cast<float>(r * ExactSin(theta));
+  cosPart = static_cast<float>(r * ExactCos(theta));
 }
 
 #if DEMO_WIDE_SSE2

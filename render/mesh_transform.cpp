@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "platform/wide_loops.h"
+#include "render/exact_trig.h"
 #include "render/fixed_math.h"
 #include "render/render_settings.h"
 
@@ -24,7 +25,7 @@ struct SinCos {
 // Angles are 1/65536 radian; the division is exact in double for every int32.
 SinCos AngleSinCos(int32_t angle) {
   const double radians = static_cast<double>(angle) / 65536.0;
-  return {static_cast<float>(std::sin(radians)), static_cast<float>(std::cos(radians))};
+  return {static_cast<float>(ExactSin(radians)), static_cast<float>(ExactCos(radians))};
 }
 
 #if DEMO_WIDE_SSE2
