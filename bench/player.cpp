@@ -34,9 +34,9 @@ ModuleBuilder twentyChannels() {
       if (row % 16 == c % 16)
         r.push_back(Note(c, static_cast<uint8_t>(30 + (c * 3 + row) % 40), 1 + c % 3));
       else if (row % 4 == 1)
-        r.push_back(Cell(c).fx(0x04, 0x34));
+        r.push_back(Cell(c).fx(kEffectVibrato, 0x34));
       else if (row % 4 == 3)
-        r.push_back(Cell(c).fx(0x00, 0x37));
+        r.push_back(Cell(c).fx(kEffectArpeggio, 0x37));
     }
     pattern.rows.push_back(r);
   }

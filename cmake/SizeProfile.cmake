@@ -20,7 +20,7 @@ set(DEMO_SIZE_COMPILE_OPTIONS
 set(DEMO_SIZE_LINK_OPTIONS
   -Os ${DEMO_SIZE_LTO} -no-pie -s -Wl,--gc-sections -Wl,--hash-style=gnu -Wl,--build-id=none
   -Wl,-z,norelro -Wl,-z,noseparate-code)
-# The plain loops in place of the wide vector ones (see platform/wide_loops.h).
+# The plain loops in place of the wide vector ones (see base/wide_loops.h).
 set(DEMO_SIZE_DEFINITIONS DEMO_PLAIN_LOOPS)
 
 # demo_size_profile(TARGET): compiles and links TARGET with the size profile.

@@ -5,11 +5,11 @@
 #include <cmath>
 #include <cstring>
 
+#include "base/exact_trig.h"
 #include "display/frame.h"
-#include "platform/wide_loops.h"
+#include "base/wide_loops.h"
 #include "render/demo_time.h"
-#include "render/exact_trig.h"
-#include "render/fixed_math.h"
+#include "base/fixed_point.h"
 
 #if DEMO_WIDE_SSE2
 #include <emmintrin.h>

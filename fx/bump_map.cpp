@@ -6,8 +6,8 @@
 #include <cstring>
 
 #include "display/frame.h"
-#include "fx/row_blend.h"
-#include "platform/wide_loops.h"
+#include "base/blend.h"
+#include "base/wide_loops.h"
 #include "render/scene_assets.h"
 
 #if DEMO_WIDE_SSE2
@@ -181,7 +181,7 @@ template <class Light, class Finish>
 // comes out the same.
 struct AsLit {
   void Row(int32_t) {}
-  uint8_t One(int32_t, uint8_t lit) const { return lit; }
+  uint8_t Apply(int32_t, uint8_t lit) const { return lit; }
 #if DEMO_WIDE_SSE2
   __m128i Wide(int32_t, __m128i lit) const { return lit; }
 #endif
@@ -192,7 +192,7 @@ struct OverUnder {
   MixWeights mix;
   const uint8_t* row = nullptr;
   void Row(int32_t y) { row = under + y * kCanvasWidth; }
-  uint8_t One(int32_t x, uint8_t lit) const { return mix.One(row[x], lit); }
+  uint8_t Apply(int32_t x, uint8_t lit) const { return mix.Apply(row[x], lit); }
 #if DEMO_WIDE_SSE2
   __m128i Wide(int32_t x, __m128i lit) const {
     return mix.Wide(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x)), lit);
@@ -230,7 +230,7 @@ void BumpMap(int32_t offsetA, int32_t offsetB, const uint8_t* height, uint8_t* t
       continue;
     }
 #endif
-    for (; x <= kLast; ++x) out[x] = finish.One(x, LightPixel<Light>(row, x, rowU, v_row, light));
+    for (; x <= kLast; ++x) out[x] = finish.Apply(x, LightPixel<Light>(row, x, rowU, v_row, light));
   }
 }
 
@@ -251,7 +251,7 @@ void BumpMapDirectOver(int32_t offsetA, int32_t offsetB, const uint8_t* heightFi
   const MixWeights mix(weight);
   BumpMap<DirectLight>(offsetA, offsetB, heightField, target, OverUnder{under, mix});
   // The outer rows and columns, which the bump map leaves alone, cross-faded as they are.
-  auto fade = [&](int32_t i) { target[i] = mix.One(under[i], target[i]); };
+  auto fade = [&](int32_t i) { target[i] = mix.Apply(under[i], target[i]); };
   for (int32_t x = 0; x < kCanvasWidth; ++x) {
     fade(x);
     fade((kCanvasHeight - 1) * kCanvasWidth + x);

@@ -5,9 +5,9 @@
 #include <cstring>
 
 #include "display/frame.h"
-#include "fx/row_blend.h"
+#include "base/blend.h"
 #include "fx/scene_state.h"
-#include "platform/wide_loops.h"
+#include "base/wide_loops.h"
 
 #if DEMO_WIDE_SSE2
 #include <emmintrin.h>
@@ -32,7 +32,7 @@ void Combine(const Op& op, const uint8_t* a, const uint8_t* b, uint8_t* target, 
     _mm_storeu_si128(reinterpret_cast<__m128i*>(target + i), op.Wide(x, y));
   }
 #endif
-  for (; i < end; ++i) target[i] = op.One(a[i], b[i]);
+  for (; i < end; ++i) target[i] = op.Apply(a[i], b[i]);
 }
 
 }  // namespace
@@ -42,11 +42,11 @@ void CrossfadeBuffers(int32_t weight, const uint8_t* a, const uint8_t* b, uint8_
 }
 
 void AddImage(uint8_t* target, const uint8_t* image) {
-  Combine(SaturatingAddOp{}, target, image, target, 0, kCanvasBytes);
+  Combine(SaturatingAdd{}, target, image, target, 0, kCanvasBytes);
 }
 
 void SubtractLogo(uint8_t* target, const uint8_t* logo) {
-  Combine(SaturatingSubOp{}, target, logo, target, kLogoFirstRow * kCanvasWidth, kLogoEndRow * kCanvasWidth);
+  Combine(SaturatingSub{}, target, logo, target, kLogoFirstRow * kCanvasWidth, kLogoEndRow * kCanvasWidth);
 }
 
 void AddCreditsPicture(uint8_t* target) {
@@ -54,7 +54,7 @@ void AddCreditsPicture(uint8_t* target) {
   for (int r = 0; r < kCreditsRows; ++r) {
     uint8_t* row = target + (kCreditsTop + r) * kCanvasWidth + kCreditsLeft;
     const uint8_t* src = picture + r * kCreditsRowWidth;
-    Combine(SaturatingAddOp{}, row, src, row, 0, kCreditsRowWidth);
+    Combine(SaturatingAdd{}, row, src, row, 0, kCreditsRowWidth);
   }
 }
 

@@ -3,9 +3,9 @@
 
 #include <cmath>
 
+#include "base/exact_trig.h"
 #include "render/demo_time.h"
-#include "render/exact_trig.h"
-#include "render/fixed_math.h"
+#include "base/fixed_point.h"
 #include "render/lines.h"
 #include "render/scene_assets.h"
 #include "render/rasterizer.h"

@@ -5,11 +5,11 @@
 #include <cmath>
 #include <cstring>
 
+#include "base/exact_trig.h"
 #include "fx/mesh_sprites.h"
 #include "render/coverage.h"
 #include "render/demo_time.h"
-#include "render/exact_trig.h"
-#include "render/fixed_math.h"
+#include "base/fixed_point.h"
 #include "render/lines.h"
 #include "render/mesh.h"
 #include "render/mesh_transform.h"

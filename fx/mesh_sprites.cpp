@@ -1,7 +1,7 @@
 // Cached stamps for mesh vertex sprites.
 #include "fx/mesh_sprites.h"
 
-#include "render/fixed_math.h"
+#include "base/fixed_point.h"
 #include "render/mesh.h"
 #include "render/sprites.h"
 

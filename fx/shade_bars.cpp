@@ -3,10 +3,10 @@
 
 #include <cmath>
 
+#include "base/exact_trig.h"
 #include "display/frame.h"
 #include "render/demo_time.h"
-#include "render/exact_trig.h"
-#include "render/fixed_math.h"
+#include "base/fixed_point.h"
 #include "render/random.h"
 
 ShadeBarState ShadeBars;

@@ -6,9 +6,9 @@
 #include <cstring>
 
 #include "display/frame.h"
-#include "fx/row_blend.h"
+#include "base/blend.h"
 #include "render/coverage.h"
-#include "platform/wide_loops.h"
+#include "base/wide_loops.h"
 
 #if DEMO_WIDE_SSE2
 #include <emmintrin.h>
@@ -16,8 +16,8 @@
 
 namespace {
 
-using AddOp = SaturatingAddOp;
-using SubOp = SaturatingSubOp;
+using AddOp = SaturatingAdd;
+using SubOp = SaturatingSub;
 
 template <class Op>
 uint64_t BlendChunks(const uint8_t* amounts, int32_t x0, int32_t x1, uint64_t saturated,
@@ -25,7 +25,7 @@ uint64_t BlendChunks(const uint8_t* amounts, int32_t x0, int32_t x1, uint64_t sa
   uint64_t found = 0;
   int32_t x = x0;
   const int32_t wholeFrom = (x0 + 15) & ~15;  // first column of the first whole chunk
-  for (; x <= x1 && x < wholeFrom; ++x) row[x] = Op::One(row[x], amounts[x - x0]);
+  for (; x <= x1 && x < wholeFrom; ++x) row[x] = Op::Apply(row[x], amounts[x - x0]);
   for (; x + 15 <= x1; x += 16) {
     const uint64_t chunk = uint64_t{1} << (x >> 4);
     if (saturated & chunk) continue;
@@ -39,13 +39,13 @@ uint64_t BlendChunks(const uint8_t* amounts, int32_t x0, int32_t x1, uint64_t sa
 #else
     bool all = true;
     for (int32_t n = x; n < x + 16; ++n) {
-      row[n] = Op::One(row[n], amounts[n - x0]);
+      row[n] = Op::Apply(row[n], amounts[n - x0]);
       all = all && row[n] == Op::kSaturated;
     }
     if (all) found |= chunk;
 #endif
   }
-  for (; x <= x1; ++x) row[x] = Op::One(row[x], amounts[x - x0]);
+  for (; x <= x1; ++x) row[x] = Op::Apply(row[x], amounts[x - x0]);
   return found;
 }
 

@@ -1,14 +1,15 @@
 // The two glow stamps of the text overlay: a strip, sharp or row-blurred, added to or
 // subtracted from the target together with an offset shadow of the opposite sign.
+#include "fx/text_glow.h"
+
 #include <algorithm>
 #include <type_traits>
 
 #include "display/frame.h"
 #include "fx/blur.h"
-#include "fx/row_blend.h"
+#include "base/blend.h"
 #include "fx/scene_state.h"
-#include "fx/text_overlay.h"
-#include "platform/wide_loops.h"
+#include "base/wide_loops.h"
 
 #if DEMO_WIDE_SSE2
 #include <emmintrin.h>
@@ -74,8 +75,8 @@ void StampStrip(int32_t radius, int32_t row, const uint8_t* strip, uint8_t* targ
     const int32_t base = (row + j) * kCanvasWidth;
     const int32_t shadowEnd = std::min(kCanvasWidth, kCanvasBytes - kShadowOffset - base);
     uint8_t* out = target + base;
-    using MainOp = std::conditional_t<kLight, SaturatingAddOp, SaturatingSubOp>;
-    using ShadowOp = std::conditional_t<kLight, SaturatingSubOp, SaturatingAddOp>;
+    using MainOp = std::conditional_t<kLight, SaturatingAdd, SaturatingSub>;
+    using ShadowOp = std::conditional_t<kLight, SaturatingSub, SaturatingAdd>;
     const auto ignored = static_cast<uint8_t>(threshold);
     BlendRun<MainOp>(out + begin, line + begin, end - begin, ignored);
     const int32_t shadowStop = std::min(end, shadowEnd);

@@ -1,4 +1,5 @@
 // The text overlay: the fade law per entry and the text draw into the strip.
+#include "fx/text_glow.h"
 #include "fx/text_overlay.h"
 
 #include <cstdlib>
@@ -6,7 +7,7 @@
 
 #include "display/frame.h"
 #include "fx/scene_state.h"
-#include "render/fixed_math.h"
+#include "base/fixed_point.h"
 #include "render/font.h"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include "display/display.h"
 #include "platform/main_window.h"
-#include "render/fixed_math.h"
+#include "base/fixed_point.h"
 #include "timeline/clock.h"
 #include "timeline/timeline.h"
 

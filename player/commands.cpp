@@ -349,7 +349,7 @@ void noteDelayTick(PlayerState& p, ChannelState& ch) {
   p.delayedTrigger = 1;
   p.cellNote = ch.lastNote;
   p.cellInstrument = ch.instrumentNumber;
-  p.cellEffect = 0xFF;
+  p.cellEffect = kNoEffect;
   p.cellVolume = 0;
   triggerNote(p, ch);
 }

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "player/effect_codes.h"
 #include "player/player_state.h"
 
 using CommandAction = void (*)(PlayerState& p, ChannelState& ch);
@@ -11,8 +12,6 @@ struct Command {
   CommandAction row;   // once, when the row is read (null = nothing)
   CommandAction tick;  // every tick of the row, the row's own included (null = nothing)
 };
-
-constexpr uint32_t kEffectCodes = 0x34;
 
 // Effects 0x00..0x33 by code; the row action reads p.cellParameter.
 extern const Command kEffectCommands[kEffectCodes];

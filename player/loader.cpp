@@ -120,6 +120,10 @@ bool loadModule(PlayerState& p, uint8_t* image, size_t size) {
   return true;
 }
 
+void setRules(PlayerState& p, PlayRules rules) {
+  if (!p.playing.load(std::memory_order_relaxed)) p.rules = rules;
+}
+
 void startSong(PlayerState& p, uint32_t order) {
   if (p.playing.load(std::memory_order_relaxed) || p.header.channelCount == 0) return;
   p.currentOrder = p.pendingOrder = order;

@@ -18,6 +18,9 @@ bool loadModule(PlayerState& p, uint8_t* image, size_t size);
 enum class DeltaBounds { clamp, refuse };
 bool decodeSampleDeltas(uint8_t* image, size_t size, const MxmHeader& h, DeltaBounds bounds);
 
+// Sets the trackers' rules the song is played by (play_rules.h); ignored while playing.
+void setRules(PlayerState& p, PlayRules rules);
+
 // Prepares the song at an order and raises the playing flag last (release); ignored while
 // playing or when nothing is loaded.
 void startSong(PlayerState& p, uint32_t order);

@@ -5,7 +5,8 @@
 #include <cstring>
 #include <type_traits>
 
-#include "platform/wide_loops.h"
+#include "base/wide_loops.h"
+#include "base/wrap_math.h"
 
 #if DEMO_WIDE_AVX2
 #include <immintrin.h>
@@ -28,12 +29,6 @@ inline int32_t loadValue(const int16_t* data, int32_t i) {
   return v;
 }
 
-inline int32_t mul32(int32_t a, uint32_t b) {
-  return static_cast<int32_t>(static_cast<uint32_t>(a) * b);
-}
-inline int32_t add32(int32_t a, int32_t b) {
-  return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
-}
 
 template <typename Value>
 void mixScalar(int32_t* out, const Value* data, uint64_t& pos, uint64_t inc, uint32_t frames,
@@ -43,9 +38,9 @@ void mixScalar(int32_t* out, const Value* data, uint64_t& pos, uint64_t inc, uin
     const uint32_t f = static_cast<uint32_t>(pos) >> 16;
     const int32_t s0 = loadValue(data, whole);
     const int32_t s1 = loadValue(data, whole + 1);
-    const int32_t v = s0 + (mul32(s1 - s0, f) >> 16);
-    out[0] = add32(out[0], mul32(v, lg) >> 16);
-    out[1] = add32(out[1], mul32(v, rg) >> 16);
+    const int32_t v = s0 + (WrapMul(s1 - s0, static_cast<int32_t>(f)) >> 16);
+    out[0] = WrapAdd(out[0], WrapMul(v, static_cast<int32_t>(lg)) >> 16);
+    out[1] = WrapAdd(out[1], WrapMul(v, static_cast<int32_t>(rg)) >> 16);
     pos += inc;
   }
 }

@@ -3,14 +3,13 @@
 
 #include <cstring>
 
+#include "base/fixed_point.h"
 #include "player/mix_span.h"
 #include "player/sequencer.h"
 
 namespace {
 
-constexpr int kFracBits = 32;
-
-inline int32_t wholePart(int64_t pos_32_32) { return static_cast<int32_t>(pos_32_32 >> kFracBits); }
+inline int32_t wholePart(int64_t pos_32_32) { return static_cast<int32_t>(pos_32_32 >> kFracBits32_32); }
 
 // Turns a ping-pong voice at its boundary, in one step for any overshoot: each pair of
 // reflections moves the position by twice the loop length.
@@ -18,9 +17,9 @@ void turnPingPong(ChannelState& ch) {
   const bool backwards = (ch.type & kSampleBackwards) != 0;
   const uint32_t start = backwards ? ch.end : ch.otherBoundary;
   const uint32_t end = backwards ? ch.otherBoundary : ch.end;
-  const int64_t start_32_32 = static_cast<int64_t>(start) << kFracBits;
-  const int64_t end_32_32 = static_cast<int64_t>(end) << kFracBits;
-  const uint64_t length = static_cast<uint64_t>(end - start) << kFracBits;
+  const int64_t start_32_32 = static_cast<int64_t>(start) << kFracBits32_32;
+  const int64_t end_32_32 = static_cast<int64_t>(end) << kFracBits32_32;
+  const uint64_t length = static_cast<uint64_t>(end - start) << kFracBits32_32;
   bool endBackwards;
   if (!backwards) {
     const uint64_t q = static_cast<uint64_t>(ch.position_32_32 - end_32_32) % (2 * length);
@@ -63,8 +62,8 @@ bool applyEndRule(ChannelState& ch) {
   if (ch.type & kSamplePingPong) {
     turnPingPong(ch);
   } else {
-    const int64_t start_32_32 = static_cast<int64_t>(ch.otherBoundary) << kFracBits;
-    const uint64_t length = static_cast<uint64_t>(ch.end - ch.otherBoundary) << kFracBits;
+    const int64_t start_32_32 = static_cast<int64_t>(ch.otherBoundary) << kFracBits32_32;
+    const uint64_t length = static_cast<uint64_t>(ch.end - ch.otherBoundary) << kFracBits32_32;
     const uint64_t over = static_cast<uint64_t>(ch.position_32_32 - start_32_32);
     ch.position_32_32 = start_32_32 + static_cast<int64_t>(over % length);
   }
@@ -78,12 +77,12 @@ uint32_t framesToBoundary(const ChannelState& ch, uint32_t limit) {
   uint64_t frames;
   if (ch.type & kSampleBackwards) {
     const uint64_t gap_22 =
-        static_cast<uint64_t>(ch.position_32_32 - (static_cast<int64_t>(ch.end) << kFracBits)) >>
+        static_cast<uint64_t>(ch.position_32_32 - (static_cast<int64_t>(ch.end) << kFracBits32_32)) >>
         22;
     frames = gap_22 / step + 1;
   } else {
     const uint64_t gap =
-        static_cast<uint64_t>((static_cast<int64_t>(ch.end) << kFracBits) - ch.position_32_32);
+        static_cast<uint64_t>((static_cast<int64_t>(ch.end) << kFracBits32_32) - ch.position_32_32);
     const uint64_t gap_22 = (gap + (uint64_t{1} << 22) - 1) >> 22;
     frames = (gap_22 + step - 1) / step;
   }
@@ -93,7 +92,7 @@ uint32_t framesToBoundary(const ChannelState& ch, uint32_t limit) {
 void mixVoice(PlayerState& p, ChannelState& ch, int32_t* out, uint32_t n) {
   if (ch.restartRequest != kNoRestart) {
     const uint32_t whole = ch.restartRequest < 0x7FFFFFFFu ? ch.restartRequest : 0x7FFFFFFFu;
-    ch.position_32_32 = static_cast<int64_t>(whole) << kFracBits;
+    ch.position_32_32 = static_cast<int64_t>(whole) << kFracBits32_32;
     ch.restartRequest = kNoRestart;
   }
   if (!applyEndRule(ch)) return;

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "player/mxm_format.h"
+#include "player/play_rules.h"
 
 // The fixed header as the player holds it: the song parameters copied, the offsets turned
 // into pointers. A table entry whose record would not fit inside the image is null.
@@ -128,6 +129,7 @@ struct PlayerState {
   uint32_t tempo;
   uint8_t tonePortamento;
   uint8_t keyOff;
+  PlayRules rules;  // the trackers' rules followed (play_rules.h); 0 after loadModule
   LoadedHeader header;
   ChannelState channels[32];
   int8_t waveTables[4][256];  // sine, ramp up, square, ramp down

@@ -140,7 +140,7 @@ bool startNote(PlayerState& p, ChannelState& ch, uint32_t note) {
   ch.pitchOffset = s.pitchOffset;
   ch.period = ch.tickPeriod = ch.portamentoTarget = notePitch(p, note, s.pitchOffset);
   ch.restartRequest = 0;
-  if (p.cellEffect == 0x09) {
+  if (p.cellEffect == kEffectSampleOffset) {
     if (p.cellParameter) ch.sampleOffsetMemory = p.cellParameter;
     ch.restartRequest = ch.sampleOffsetMemory * 256u;
   }
@@ -153,9 +153,9 @@ bool startNote(PlayerState& p, ChannelState& ch, uint32_t note) {
 
 void triggerNote(PlayerState& p, ChannelState& ch) {
   const LoadedHeader& h = p.header;
-  p.tonePortamento = p.cellEffect == 0x03 || p.cellEffect == 0x05 || p.cellVolume >= 0xF0;
+  p.tonePortamento = isTonePortamento(p.cellEffect, p.cellVolume);
   p.keyOff = 0;
-  if (p.cellEffect == 0x14 && p.cellParameter == 0) {
+  if (p.cellEffect == kEffectKeyOff && p.cellParameter == 0) {
     p.keyOff = 1;
     ch.keyOn = 0;
   } else if (p.cellNote == kNoteKeyOff) {
@@ -171,7 +171,7 @@ void triggerNote(PlayerState& p, ChannelState& ch) {
   if (note != 0) {
     if (p.cellInstrument != 0) ch.keyOn = 1;
     ch.lastNote = static_cast<uint8_t>(note);
-    if (p.cellEffect == 0x31 && p.cellParameter != 0) return;  // played by the note delay
+    if (p.cellEffect == kEffectNoteDelay && p.cellParameter != 0) return;  // played by the note delay
     if (p.tonePortamento)
       ch.portamentoTarget = notePitch(p, note, ch.pitchOffset);
     else if (!startNote(p, ch, note))

@@ -1,5 +1,5 @@
 // Polynomial atan, sin and cos in double precision with a guard on the rounding to float;
-// where the guard cannot vouch for the float, ExactAtan, ExactSin and ExactCos compute it. The twists call
+// where the guard cannot vouch for the float, the C library computes it. The twists call
 // these once per vertex on independent vertices, so the code has no branch on the data
 // (the processor overlaps the next vertex only while it predicts every branch) and the
 // polynomials are evaluated in Estrin's order, which halves their chain of dependent
@@ -10,9 +10,9 @@
 
 #include <cmath>
 
-#include "platform/wide_loops.h"
-#include "render/exact_trig.h"
-#include "render/fixed_math.h"
+#include "base/exact_trig.h"
+#include "base/wide_loops.h"
+#include "base/fixed_point.h"
 
 #if DEMO_WIDE_SSE2
 #include <emmintrin.h>

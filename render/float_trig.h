@@ -1,5 +1,5 @@
 // atan, sin and cos whose results the caller rounds to float: the same floats as those of
-// ExactAtan, ExactSin and ExactCos (render/exact_trig.h) rounded, which are computed only
+// ExactAtan, ExactSin and ExactCos (base/exact_trig.h) rounded, which are computed only
 // near a zero of sin or cos or a float rounding boundary (under 1 % of the twists'
 // arguments, most of them vertices on an axis).
 #pragma once

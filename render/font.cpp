@@ -3,8 +3,8 @@
 
 #include <cstring>
 
-#include "platform/wide_loops.h"
-#include "render/blend.h"
+#include "base/wide_loops.h"
+#include "base/blend.h"
 
 #ifdef DEMO_WIDE_SSE2
 #include <emmintrin.h>
@@ -35,8 +35,6 @@ void DrawGlyphPlain(const uint8_t* src, uint8_t* cell, int32_t width, int32_t pi
 }
 
 #ifdef DEMO_WIDE_SSE2
-inline __m128i BlendBytes(SaturatingAdd, __m128i cell, __m128i amount) { return _mm_adds_epu8(cell, amount); }
-inline __m128i BlendBytes(SaturatingSub, __m128i cell, __m128i amount) { return _mm_subs_epu8(cell, amount); }
 
 // Eight columns: (p * k) >> 4 in 16-bit lanes (at most 65,280 before the shift), packed to
 // bytes saturating at 255, which blends as any larger amount does. A pixel of 0 gives 0, which
@@ -48,7 +46,7 @@ inline void BlendEight(const uint8_t* src, uint8_t* cell, __m128i k16, __m128i k
   const __m128i amount16 = _mm_srli_epi16(_mm_mullo_epi16(p, k16), 4);
   const __m128i amount = _mm_and_si128(_mm_packus_epi16(amount16, amount16), keep);
   const __m128i old = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(cell));
-  _mm_storel_epi64(reinterpret_cast<__m128i*>(cell), BlendBytes(Blend{}, old, amount));
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(cell), Blend::Wide(old, amount));
 }
 
 // Rows of eight-column steps; the last step of a width that is not a multiple of eight ends

@@ -4,8 +4,8 @@
 #include <cstdlib>
 
 #include "display/frame.h"
-#include "render/blend.h"
-#include "render/fixed_math.h"
+#include "base/blend.h"
+#include "base/fixed_point.h"
 #include "render/mesh.h"
 #include "render/textured_mesh.h"
 
@@ -36,7 +36,7 @@ void WalkLine(uint8_t* pixel, int32_t n, int32_t step_16_16, int32_t majorMove) 
   intptr_t major = 0;
   for (int32_t i = n; i > 0; --i, major += majorMove) {
     const int32_t f = (moved_16_16 >> 9) & 127;  // bits 9..15: the fraction halved
-    uint8_t* p = pixel + major + static_cast<intptr_t>(moved_16_16 >> kFracBits) * kMinorUnit;
+    uint8_t* p = pixel + major + static_cast<intptr_t>(moved_16_16 >> kFracBits16_16) * kMinorUnit;
     p[0] = SaturatingAdd::Apply(p[0], 127 - f);
     p[kMinorUnit] = SaturatingAdd::Apply(p[kMinorUnit], f);
     // |step| <= 1.0, so the minor axis moves by 0 or 1 pixel per step.
@@ -58,7 +58,7 @@ void DrawLineInArea(uint8_t* target, int32_t X0, int32_t Y0, int32_t X1, int32_t
   const int32_t majorDiff = yMajor ? Y1 - Y0 : X1 - X0;
   const int32_t majorUnit = yMajor ? kCanvasWidth : 1;
   const int32_t majorMove = majorDiff < 0 ? -majorUnit : majorUnit;
-  const int32_t step_16_16 = minorDiff * (1 << kFracBits) / n;
+  const int32_t step_16_16 = minorDiff * (1 << kFracBits16_16) / n;
   uint8_t* pixel = target + Y0 * kCanvasWidth + X0;
   if (yMajor)
     WalkLine<1>(pixel, n, step_16_16, majorMove);

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <initializer_list>
 
-#include "render/fixed_math.h"
+#include "base/fixed_point.h"
 #include "render/startup_memory.h"
 
 namespace {

@@ -1,12 +1,13 @@
 // Rotation into camera space and perspective projection onto the canvas (the depth sort is
 // in face_sort.cpp).
+#include "base/exact_trig.h"
+#include "render/face_sort.h"
 #include "render/mesh_transform.h"
 
 #include <cmath>
 
-#include "platform/wide_loops.h"
-#include "render/exact_trig.h"
-#include "render/fixed_math.h"
+#include "base/wide_loops.h"
+#include "base/fixed_point.h"
 #include "render/render_settings.h"
 
 #if DEMO_WIDE_SSE2

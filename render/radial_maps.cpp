@@ -4,8 +4,8 @@
 #include <cmath>
 #include <cstdint>
 
-#include "render/exact_trig.h"
-#include "render/fixed_math.h"
+#include "base/exact_trig.h"
+#include "base/fixed_point.h"
 
 namespace {
 

@@ -7,10 +7,11 @@
 #include <utility>
 
 #include "display/frame.h"
-#include "platform/wide_loops.h"
-#include "render/blend.h"
+#include "base/wide_loops.h"
+#include "base/blend.h"
 #include "render/coverage.h"
-#include "render/fixed_math.h"
+#include "base/fixed_point.h"
+#include "base/wrap_math.h"
 
 #if defined(DEMO_WIDE_SSE2)
 #include <emmintrin.h>
@@ -49,18 +50,11 @@ int32_t RowReciprocal(int32_t topY, int32_t bottomY) {
 
 #if defined(DEMO_WIDE_SSE2)
 constexpr int32_t kPackedSpan = 3;  // shorter spans go pixel by pixel
-#else
-constexpr int32_t kVectorSpan = 8;  // shorter spans go pixel by pixel
 #endif
-
-// Four 32-bit lanes with wrap-around arithmetic, and the same 16 bytes as eight 16-bit
-// lanes (compiler vector extensions).
-typedef uint32_t Lanes __attribute__((vector_size(16)));
-typedef uint16_t Words __attribute__((vector_size(16)));
 
 // Texture row (v >> 16) & 255, column (u >> 16) & 255.
 inline uint32_t TexelOffset(uint32_t u, uint32_t v) {
-  return ((v >> (kFracBits - 8)) & 0xFF00) | ((u >> kFracBits) & 0xFF);
+  return ((v >> (kFracBits16_16 - 8)) & 0xFF00) | ((u >> kFracBits16_16) & 0xFF);
 }
 
 struct CopyTexel {
@@ -151,36 +145,6 @@ template <typename Blend>
     }
     return;
   }
-#else
-  if (kWideLanes && n >= kVectorSpan) {
-    // Eight columns per step in two groups of four lanes. Only u and v modulo 2^24 select
-    // the texel, so the lanes hold them shifted up by 8, which wraps the same way and puts
-    // the texel column and row in the top bytes. The eight 16-bit texel offsets (row << 8 |
-    // column) come out interleaved: columns 0, 4, 1, 5, 2, 6, 3, 7.
-    const Lanes ones = {1, 1, 1, 1}, index = {0, 1, 2, 3};
-    const uint32_t du8 = du << 8, dv8 = dv << 8;
-    Lanes u0 = (u << 8) * ones + du8 * index, v0 = (v << 8) * ones + dv8 * index;
-    Lanes u4 = u0 + (du8 * 4) * ones, v4 = v0 + (dv8 * 4) * ones;
-    const Lanes uStep = (du8 * 8) * ones, vStep = (dv8 * 8) * ones;
-    const int32_t steps = n / 8;
-    for (int32_t k = steps; k > 0; --k, dst += 8) {
-      const Lanes low = ((v0 >> 16) & 0xFF00) | (u0 >> 24), high = ((v4 >> 16) & 0xFF00) | (u4 >> 24);
-      const Words o = reinterpret_cast<Words>(low | (high << 16));
-      dst[0] = Blend::Apply(dst[0], texture[o[0]]);
-      dst[4] = Blend::Apply(dst[4], texture[o[1]]);
-      dst[1] = Blend::Apply(dst[1], texture[o[2]]);
-      dst[5] = Blend::Apply(dst[5], texture[o[3]]);
-      dst[2] = Blend::Apply(dst[2], texture[o[4]]);
-      dst[6] = Blend::Apply(dst[6], texture[o[5]]);
-      dst[3] = Blend::Apply(dst[3], texture[o[6]]);
-      dst[7] = Blend::Apply(dst[7], texture[o[7]]);
-      u0 += uStep, v0 += vStep, u4 += uStep, v4 += vStep;
-    }
-    const uint32_t done = static_cast<uint32_t>(steps) * 8;
-    u += done * du;
-    v += done * dv;
-    n -= static_cast<int32_t>(done);
-  }
 #endif
   for (; n > 0; --n, ++dst, u += du, v += dv)
     *dst = Blend::Apply(*dst, texture[TexelOffset(u, v)]);
@@ -189,8 +153,8 @@ template <typename Blend>
 // The columns of the span between two edges: first = xl >> 16 (left of the canvas when
 // negative), last = xr >> 16 limited to the canvas. False when no column is on the canvas.
 inline bool SpanColumns(const Edge& left, const Edge& right, int32_t& first, int32_t& last) {
-  first = static_cast<int32_t>(left.x) >> kFracBits;
-  last = std::min(static_cast<int32_t>(right.x) >> kFracBits, kCanvasWidth - 1);
+  first = static_cast<int32_t>(left.x) >> kFracBits16_16;
+  last = std::min(static_cast<int32_t>(right.x) >> kFracBits16_16, kCanvasWidth - 1);
   return first < kCanvasWidth && last >= 0 && first <= last;
 }
 
@@ -207,9 +171,9 @@ inline int32_t SpanReciprocal(const Edge& left, const Edge& right) {
 
 inline void SpanSteps(const Edge& left, const Edge& right, int32_t f_16_16, uint32_t& du, uint32_t& dv) {
   du = static_cast<uint32_t>(
-      WrapMul(f_16_16, WrapSub(static_cast<int32_t>(right.u), static_cast<int32_t>(left.u)) >> kFracBits));
+      WrapMul(f_16_16, WrapSub(static_cast<int32_t>(right.u), static_cast<int32_t>(left.u)) >> kFracBits16_16));
   dv = static_cast<uint32_t>(
-      WrapMul(f_16_16, WrapSub(static_cast<int32_t>(right.v), static_cast<int32_t>(left.v)) >> kFracBits));
+      WrapMul(f_16_16, WrapSub(static_cast<int32_t>(right.v), static_cast<int32_t>(left.v)) >> kFracBits16_16));
 }
 
 inline void SpanSteps(const Edge& left, const Edge& right, uint32_t& du, uint32_t& dv) {

@@ -5,10 +5,10 @@
 #include <algorithm>
 
 #include "display/frame.h"
-#include "platform/wide_loops.h"
-#include "render/blend.h"
+#include "base/wide_loops.h"
+#include "base/blend.h"
 #include "render/coverage.h"
-#include "render/fixed_math.h"
+#include "base/fixed_point.h"
 #include "render/mesh.h"
 
 #if DEMO_WIDE_SSE2
@@ -16,20 +16,6 @@
 #endif
 
 namespace {
-
-// The blend of 16 pixels at once, where there are wide saturating byte operations.
-template <typename Blend>
-struct WideBlend;
-#if DEMO_WIDE_SSE2
-template <>
-struct WideBlend<SaturatingAdd> {
-  static __m128i Apply(__m128i p, __m128i a) { return _mm_adds_epu8(p, a); }
-};
-template <>
-struct WideBlend<SaturatingSub> {
-  static __m128i Apply(__m128i p, __m128i a) { return _mm_subs_epu8(p, a); }
-};
-#endif
 
 // One row of a sprite whose step is exactly one texel per pixel (size 256 or 257): the
 // texels of the row are consecutive, so 16 of them are scaled by the intensity at once.
@@ -45,7 +31,7 @@ void DrawUnitStepRow(uint8_t* dst, const uint8_t* texels, int32_t width, int32_t
     const __m128i hi = _mm_srli_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(t, zero), scale), 8);
     const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + n));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + n),
-                     WideBlend<Blend>::Apply(p, _mm_packus_epi16(lo, hi)));
+                     Blend::Wide(p, _mm_packus_epi16(lo, hi)));
   }
 #endif
   for (; n < width; ++n) dst[n] = Blend::Apply(dst[n], (texels[n] * intensity) >> 8);

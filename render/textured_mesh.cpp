@@ -5,7 +5,7 @@
 
 #include "display/frame.h"
 #include "render/coverage.h"
-#include "render/fixed_math.h"
+#include "base/fixed_point.h"
 #include "render/mesh.h"
 #include "render/rasterizer.h"
 #include "render/render_settings.h"

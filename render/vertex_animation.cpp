@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/wide_loops.h"
-#include "render/exact_trig.h"
+#include "base/exact_trig.h"
+#include "base/wide_loops.h"
 #include "render/float_trig.h"
 #include "render/mesh_build.h"
 

@@ -7,6 +7,7 @@
 #include <tuple>
 #include <vector>
 
+#include "player/effect_codes.h"
 #include "player/mxm_format.h"
 #include "player/pitch.h"
 #include "song/mod.h"
@@ -23,7 +24,6 @@ constexpr size_t kTagAt = 1080;
 constexpr int32_t kAmigaHighestNote = 113;
 constexpr int32_t kAmigaLowestNote = 856;
 constexpr int32_t kSongPeriodsPerAmiga = 16;
-constexpr uint8_t kSetVolume = 0x10;  // volume byte 0x10 + v sets volume v
 
 struct Layout {
   uint32_t samples = 31;
@@ -197,12 +197,12 @@ uint8_t soundtrackerTempo(uint8_t v) {
 bool ultimateEffect(uint8_t e, uint8_t p, uint8_t& effect, uint8_t& parameter) {
   if (p == 0) return false;
   if (e == 0x1) {
-    effect = 0x00;
+    effect = kEffectArpeggio;
     parameter = p;
     return true;
   }
   if (e == 0x2) {
-    effect = (p & 15) ? 0x01 : 0x02;
+    effect = (p & 15) ? kEffectPortamentoUp : kEffectPortamentoDown;
     parameter = (p & 15) ? (p & 15) : (p >> 4);
     return true;
   }
@@ -230,7 +230,7 @@ bool modEffect(uint8_t e, uint8_t p, uint8_t& effect, uint8_t& parameter) {
       return true;
     case 0x5:
     case 0x6:
-      if (p == 0) effect = e == 0x5 ? 0x03 : 0x04;
+      if (p == 0) effect = e == 0x5 ? kEffectTonePortamento : kEffectVibrato;
       return true;
     case 0xE:
       break;
@@ -248,18 +248,18 @@ bool modEffect(uint8_t e, uint8_t p, uint8_t& effect, uint8_t& parameter) {
     case 0x9:
     case 0xA:
     case 0xB:
-      effect = static_cast<uint8_t>(0x24 + x);
+      effect = static_cast<uint8_t>(kEffectExtendedFirst + x);
       return y != 0;
     case 0xC:
       if (y == 0) {
-        effect = 0x0C;
+        effect = kEffectSetVolume;
         return true;
       }
       break;
     default:
       break;
   }
-  effect = static_cast<uint8_t>(0x24 + x);
+  effect = static_cast<uint8_t>(kEffectExtendedFirst + x);
   return true;
 }
 
@@ -292,7 +292,7 @@ SongCell cellOf(const Reader& r, const uint8_t* c, int32_t& lowest, int32_t& hig
   const bool portamento = e == 0x3 || e == 0x5;
   const bool delayed = e == 0xE && (p >> 4) == 0xD && (p & 15) != 0;
   if (cell.instrument && (cell.note == 0 || portamento || delayed))
-    cell.volume = static_cast<uint8_t>(kSetVolume + r.samples[cell.instrument - 1].volume);
+    cell.volume = static_cast<uint8_t>(kVolumeSet + r.samples[cell.instrument - 1].volume);
   fineTuned = cell.note && cell.instrument && e == 0xE && (p >> 4) == 0x5;
   if (cell.note) {
     // Slides may go as far as the song's own notes reach, with any sample's finetune.

@@ -108,7 +108,9 @@ std::string imageOfSong(const Song& song, ModuleImage& out) {
   std::string e = writeMxm(song, out.bytes);
   if (!e.empty()) return e;
   out.size = out.bytes.size();
-  return finishImage(out);
+  e = finishImage(out);
+  out.rules = out.song.rules = song.rules;  // the image itself does not hold them
+  return e;
 }
 
 }  // namespace

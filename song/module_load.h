@@ -18,6 +18,7 @@ struct ModuleImage {
   std::vector<uint8_t> bytes;
   size_t size = 0;
   Song song;
+  PlayRules rules = kRulesNone;       // the reader's rules for the player (setRules before startSong)
   std::vector<std::string> warnings;  // what of the file plays otherwise or not at all
 };
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "player/effect_codes.h"
 #include "player/mxm_format.h"
 #include "song/file_bytes.h"
 #include "song/s3m.h"
@@ -236,44 +237,6 @@ namespace {
 
 constexpr uint8_t cmd(char letter) { return static_cast<uint8_t>(letter - 'A' + 1); }
 
-// The player's effect codes that S3M commands become.
-enum : uint8_t {
-  kArpeggio = 0x00,
-  kPortamentoUp = 0x01,
-  kPortamentoDown = 0x02,
-  kTonePortamento = 0x03,
-  kVibrato = 0x04,
-  kTonePortamentoSlide = 0x05,
-  kVibratoSlide = 0x06,
-  kTremolo = 0x07,
-  kPanning = 0x08,
-  kSampleOffset = 0x09,
-  kVolumeSlide = 0x0A,
-  kPositionJump = 0x0B,
-  kPatternBreak = 0x0D,
-  kSpeedTempo = 0x0F,
-  kGlobalVolume = 0x10,
-  kGlobalVolumeSlide = 0x11,
-  kMultiRetrigger = 0x1B,
-  kTremor = 0x1D,
-  kExtraFinePortamento = 0x21,
-  kFinePortamentoUp = 0x25,
-  kFinePortamentoDown = 0x26,
-  kGlissando = 0x27,
-  kVibratoWaveform = 0x28,
-  kPatternLoop = 0x2A,
-  kTremoloWaveform = 0x2B,
-  kCoarsePanning = 0x2C,
-  kRetrigger = 0x2D,
-  kFineVolumeUp = 0x2E,
-  kFineVolumeDown = 0x2F,
-  kNoteCut = 0x30,
-  kNoteDelay = 0x31,
-  kPatternDelay = 0x32,
-};
-// Volume-column commands.
-constexpr uint8_t kSetVolume = 0x10, kVolumeFineDown = 0x80, kVolumeFineUp = 0x90;
-
 struct Memory {
   uint8_t shared = 0;                               // read by D E F I J K L Q R S
   uint8_t portamento = 0;                           // G
@@ -323,16 +286,16 @@ class CellConverter {
       out.note = static_cast<uint8_t>((c.note >> 4) * 12 + (c.note & 15) + 1);
     if (c.instrument != 0 && c.instrument <= in_.sampleVolume.size()) out.instrument = c.instrument;
     if (c.volume != kS3mNoVolume)
-      out.volume = static_cast<uint8_t>(kSetVolume + std::min<uint8_t>(c.volume, 64));
+      out.volume = static_cast<uint8_t>(kVolumeSet + std::min<uint8_t>(c.volume, 64));
     // A note cut silences the channel (its volume becomes 0); the voice plays on unheard.
-    if (cut) out.volume = kSetVolume;
+    if (cut) out.volume = kVolumeSet;
     // An instrument alone, on a delayed note or on a note that tone portamento slides to
     // gives the channel that sample's volume in the tracker; the player would give the
     // volume of the sample it last started.
     const bool delayed = c.command == cmd('S') && (effectiveShared(c, m) >> 4) == 0xD;
     const bool slid = c.command == cmd('G') || c.command == cmd('L');
     if (out.instrument && (!out.note || delayed || slid) && c.volume == kS3mNoVolume && !cut)
-      out.volume = static_cast<uint8_t>(kSetVolume + in_.sampleVolume[out.instrument - 1]);
+      out.volume = static_cast<uint8_t>(kVolumeSet + in_.sampleVolume[out.instrument - 1]);
     effect(c, m, out);
   }
 
@@ -377,7 +340,7 @@ class CellConverter {
     const Slide s = slideOf(p);
     switch (s.kind) {
       case Slide::kNone:
-        if (normal != kVolumeSlide) set(out, alone, 0);
+        if (normal != kEffectVolumeSlide) set(out, alone, 0);
         return;
       case Slide::kUp:
       case Slide::kDown:
@@ -390,8 +353,8 @@ class CellConverter {
         return;
       case Slide::kFineUp:
       case Slide::kFineDown:
-        if (normal == kVolumeSlide) {
-          set(out, s.kind == Slide::kFineUp ? kFineVolumeUp : kFineVolumeDown, s.amount);
+        if (normal == kEffectVolumeSlide) {
+          set(out, s.kind == Slide::kFineUp ? kEffectFineVolumeUp : kEffectFineVolumeDown, s.amount);
         } else {
           set(out, alone, 0);
           volumeColumn(out, fineSlide(s.kind == Slide::kFineUp, s.amount),
@@ -404,11 +367,11 @@ class CellConverter {
   void portamento(SongCell& out, uint8_t p, bool up) {
     const uint8_t hi = p >> 4, lo = p & 15;
     if (hi == 0xF) {
-      if (lo) set(out, up ? kFinePortamentoUp : kFinePortamentoDown, lo);
+      if (lo) set(out, up ? kEffectFinePortamentoUp : kEffectFinePortamentoDown, lo);
     } else if (hi == 0xE) {
-      if (lo) set(out, kExtraFinePortamento, static_cast<uint8_t>((up ? 0x10 : 0x20) | lo));
+      if (lo) set(out, kEffectExtraFinePortamento, static_cast<uint8_t>((up ? 0x10 : 0x20) | lo));
     } else {
-      set(out, up ? kPortamentoUp : kPortamentoDown, p);
+      set(out, up ? kEffectPortamentoUp : kEffectPortamentoDown, p);
     }
   }
 
@@ -445,7 +408,7 @@ class CellConverter {
       case 0x0:
         return;  // the Amiga filter
       case 0x1:
-        set(out, kGlissando, x);
+        set(out, kEffectGlissando, x);
         return;
       case 0x2:
         w_.add("set finetune (S2x) is not played");
@@ -453,22 +416,22 @@ class CellConverter {
       case 0x3:
       case 0x4:
         if (x & 3) w_.add("vibrato and tremolo waveforms other than sine (S3x, S4x) play as sine");
-        set(out, (p >> 4) == 3 ? kVibratoWaveform : kTremoloWaveform, x & 3);
+        set(out, (p >> 4) == 3 ? kEffectVibratoWaveform : kEffectTremoloWaveform, x & 3);
         return;
       case 0x8:
-        set(out, kCoarsePanning, x);
+        set(out, kEffectCoarsePanning, x);
         return;
       case 0xB:
-        set(out, kPatternLoop, x);
+        set(out, kEffectPatternLoop, x);
         return;
       case 0xC:
-        if (x) set(out, kNoteCut, x);  // SC0 does nothing in the tracker
+        if (x) set(out, kEffectNoteCut, x);  // SC0 does nothing in the tracker
         return;
       case 0xD:
-        set(out, kNoteDelay, x);
+        set(out, kEffectNoteDelay, x);
         return;
       case 0xE:
-        set(out, kPatternDelay, x);
+        set(out, kEffectPatternDelay, x);
         return;
       case 0xF:
         w_.add("funk repeat (SFx) is not played");
@@ -507,7 +470,7 @@ class CellConverter {
     {
       uint64_t r = 0;
       for (uint32_t t = noteRow ? interval : 0; t < speed; t += interval) r |= uint64_t{1} << t;
-      choices.push_back({kRetrigger, interval, r, m.retriggerInterval, m.retriggerCounter});
+      choices.push_back({kEffectRetrigger, interval, r, m.retriggerInterval, m.retriggerCounter});
     }
     auto multi = [&](uint8_t parameter, uint8_t i, uint8_t counter) {
       uint64_t r = 0;
@@ -519,7 +482,7 @@ class CellConverter {
           ++counter;
         }
       }
-      choices.push_back({kMultiRetrigger, parameter, r, i, counter});
+      choices.push_back({kEffectMultiRetrigger, parameter, r, i, counter});
     };
     for (uint8_t i = 0; i < 16; ++i) multi(static_cast<uint8_t>(change << 4 | i), i, 0);
     if (continues && m.retriggerLastChange == change) multi(0, m.retriggerInterval, m.retriggerCounter);
@@ -528,14 +491,14 @@ class CellConverter {
     // the player's restarts leave silent.
     if (!noteRow && !volumeChanges && __builtin_popcountll(wanted) == 1 && !(wanted & 1)) {
       const uint8_t t = static_cast<uint8_t>(__builtin_ctzll(wanted));
-      if (t < 16) choices.push_back({kNoteDelay, t, wanted, m.retriggerInterval, m.retriggerCounter});
+      if (t < 16) choices.push_back({kEffectNoteDelay, t, wanted, m.retriggerInterval, m.retriggerCounter});
     }
     const Choice* best = nullptr;
     uint32_t bestCost = ~0u;
     for (const Choice& ch : choices) {
       // The retrigger restarts without the volume change: 1 per restart. On a note's
       // row a restart on tick 0 is the note itself, but its volume change is one more: 1.
-      const bool unchanged = ch.effect == kRetrigger && volumeChanges;
+      const bool unchanged = ch.effect == kEffectRetrigger && volumeChanges;
       const bool onNote = noteRow && (ch.restarts & 1);
       const uint64_t restarts = onNote ? ch.restarts & ~uint64_t{1} : ch.restarts;
       const uint32_t cost = restartCost(wanted, restarts, speed) + (onNote && volumeChanges) +
@@ -579,7 +542,7 @@ class CellConverter {
     if (p == 0) return;
     const bool continues = before == p && c.note == kS3mNoNote;
     const uint8_t on = p >> 4;
-    set(out, kTremor, continues ? 0 : static_cast<uint8_t>((on ? on - 1 : 0) << 4 | (p & 15)));
+    set(out, kEffectTremor, continues ? 0 : static_cast<uint8_t>((on ? on - 1 : 0) << 4 | (p & 15)));
   }
 
   void effect(const S3mCell& c, Memory& m, SongCell& out) {
@@ -599,21 +562,21 @@ class CellConverter {
         if (p == 0) return;
         speed_ = p;
         if (p > 31) w_.add("speeds above 31 ticks per row play at 31");
-        set(out, kSpeedTempo, std::min<uint8_t>(p, 31));
+        set(out, kEffectSpeedTempo, std::min<uint8_t>(p, 31));
         return;
       case cmd('B'): {
         const uint32_t to = p < songOrderOf_.size() ? songOrderOf_[p] : songOrders_;
-        set(out, kPositionJump, static_cast<uint8_t>(to < songOrders_ ? to : 0));
+        set(out, kEffectPositionJump, static_cast<uint8_t>(to < songOrders_ ? to : 0));
         return;
       }
       case cmd('C'): {
         uint32_t row = (p >> 4) * 10u + (p & 15);
         if (row >= kS3mRows) row = 0;
-        set(out, kPatternBreak, static_cast<uint8_t>((row / 10) << 4 | row % 10));
+        set(out, kEffectPatternBreak, static_cast<uint8_t>((row / 10) << 4 | row % 10));
         return;
       }
       case cmd('D'):
-        volumeSlide(out, p, kVolumeSlide, kVolumeSlide);
+        volumeSlide(out, p, kEffectVolumeSlide, kEffectVolumeSlide);
         return;
       case cmd('E'):
         portamento(out, p, false);
@@ -623,13 +586,13 @@ class CellConverter {
         return;
       case cmd('G'):
         if (p) m.portamento = p;
-        set(out, kTonePortamento, m.portamento);
+        set(out, kEffectTonePortamento, m.portamento);
         return;
       case cmd('H'):
-        set(out, kVibrato, vibrato(m, p, false));
+        set(out, kEffectVibrato, vibrato(m, p, false));
         return;
       case cmd('U'):
-        set(out, kVibrato, vibrato(m, p, true));
+        set(out, kEffectVibrato, vibrato(m, p, true));
         return;
       case cmd('I'):
         tremor(c, tremorBefore, p, out);
@@ -637,7 +600,7 @@ class CellConverter {
         return;
       case cmd('J'):
         if (p == 0) return;
-        set(out, kArpeggio, p);
+        set(out, kEffectArpeggio, p);
         // The tracker counts the arpeggio from each row's first tick; the player's
         // count runs on from the note, which differs from the row's at speeds that
         // are no multiple of 3 (the walk knows the speed set last).
@@ -648,49 +611,50 @@ class CellConverter {
         m.lastRowArpeggio = true;
         return;
       case cmd('K'):
-        volumeSlide(out, p, kVibratoSlide, kVibrato);
+        volumeSlide(out, p, kEffectVibratoVolumeSlide, kEffectVibrato);
         return;
       case cmd('L'):
-        volumeSlide(out, p, kTonePortamentoSlide, kTonePortamento);
+        volumeSlide(out, p, kEffectTonePortamentoVolumeSlide, kEffectTonePortamento);
         return;
       case cmd('O'):
         if (p) m.offset = p;
-        if (m.offset) set(out, kSampleOffset, m.offset);
+        if (m.offset) set(out, kEffectSampleOffset, m.offset);
         return;
       case cmd('Q'):
         retrigger(c, m, retriggerBefore, p, out);
         m.lastRowRetrigger = p;
         return;
       case cmd('R'):
-        set(out, kTremolo, tremolo(p));
+        set(out, kEffectTremolo, tremolo(p));
         return;
       case cmd('S'):
         special(p, out);
         return;
       case cmd('T'):
         if (p >= 0x20)
-          set(out, kSpeedTempo, p);
+          set(out, kEffectSpeedTempo, p);
         else if (p)
           w_.add("tempo slides (T0x, T1x) are not played");
         return;
       case cmd('V'):
-        set(out, kGlobalVolume, levelOf(in_, std::min<uint8_t>(p, 64)));
+        set(out, kEffectGlobalVolume, levelOf(in_, std::min<uint8_t>(p, 64)));
         return;
       case cmd('W'): {
         if (p) m.globalSlide = p;
         const Slide s = slideOf(m.globalSlide);
         if (s.kind == Slide::kUp || s.kind == Slide::kDown)
-          set(out, kGlobalVolumeSlide, s.kind == Slide::kUp ? static_cast<uint8_t>(s.amount << 4) : s.amount);
+          set(out, kEffectGlobalVolumeSlide,
+              s.kind == Slide::kUp ? static_cast<uint8_t>(s.amount << 4) : s.amount);
         else if (s.kind != Slide::kNone)
           w_.add("fine global volume slides (W) are not played");
         return;
       }
       case cmd('X'):
         if (p <= 0x80) {
-          set(out, kPanning, static_cast<uint8_t>(std::min(255, p * 2)));
+          set(out, kEffectSetPanning, static_cast<uint8_t>(std::min(255, p * 2)));
         } else if (p == 0xA4) {
           w_.add("surround panning (XA4) plays in the centre");
-          set(out, kPanning, 128);
+          set(out, kEffectSetPanning, 128);
         }
         return;
       default:
@@ -742,7 +706,7 @@ void setGlobalVolume(SongPattern& pat, uint32_t channels, uint8_t volume, Warnin
     w.add("the song's global volume is not set: the first row has no free effect column");
     return;
   }
-  free->effect = kGlobalVolume;
+  free->effect = kEffectGlobalVolume;
   free->parameter = volume;
 }
 

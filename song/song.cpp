@@ -127,10 +127,45 @@ std::string formatLine(const char* format, ...) {
 }
 
 bool effectActs(uint8_t code) {
-  static constexpr uint64_t kActing = (uint64_t{0x3FFFF} & ~(uint64_t{1} << 0x0E)) |  // 0x00..0x11 but 0x0E
-                                      (uint64_t{1} << 0x14) | (uint64_t{1} << 0x15) | (uint64_t{1} << 0x19) |
-                                      (uint64_t{1} << 0x1B) | (uint64_t{1} << 0x1D) | (uint64_t{1} << 0x21) |
-                                      (uint64_t{0xF} << 0x25) |                          // 0x25..0x28
-                                      (uint64_t{0xFF} << 0x2A) | (uint64_t{1} << 0x32);  // 0x2A..0x32
-  return code < 64 && ((kActing >> code) & 1);
+  switch (code) {
+    case kEffectArpeggio:
+    case kEffectPortamentoUp:
+    case kEffectPortamentoDown:
+    case kEffectTonePortamento:
+    case kEffectVibrato:
+    case kEffectTonePortamentoVolumeSlide:
+    case kEffectVibratoVolumeSlide:
+    case kEffectTremolo:
+    case kEffectSetPanning:
+    case kEffectSampleOffset:
+    case kEffectVolumeSlide:
+    case kEffectPositionJump:
+    case kEffectSetVolume:
+    case kEffectPatternBreak:
+    case kEffectSpeedTempo:
+    case kEffectGlobalVolume:
+    case kEffectGlobalVolumeSlide:
+    case kEffectKeyOff:
+    case kEffectEnvelopePosition:
+    case kEffectPanningSlide:
+    case kEffectMultiRetrigger:
+    case kEffectTremor:
+    case kEffectExtraFinePortamento:
+    case kEffectFinePortamentoUp:
+    case kEffectFinePortamentoDown:
+    case kEffectGlissando:
+    case kEffectVibratoWaveform:
+    case kEffectPatternLoop:
+    case kEffectTremoloWaveform:
+    case kEffectCoarsePanning:
+    case kEffectRetrigger:
+    case kEffectFineVolumeUp:
+    case kEffectFineVolumeDown:
+    case kEffectNoteCut:
+    case kEffectNoteDelay:
+    case kEffectPatternDelay:
+      return true;
+    default:
+      return false;
+  }
 }

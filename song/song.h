@@ -6,6 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "player/effect_codes.h"
+#include "player/play_rules.h"
+
 // One pattern cell; 0 in a field means nothing there. An effect 0 with parameter 0 is no
 // effect; codes 0x24..0x33 are the extended commands (parameter 0..15).
 struct SongCell {
@@ -65,6 +68,9 @@ struct Song {
   uint8_t speed = 6, tempo = 125;
   bool linear = true;
   bool keepPanning = false;  // an instrument does not set the sample's panning
+  // The trackers' rules the song is played by (play_rules.h), set by its format's reader.
+  // An MXM image does not carry them: the module's loader hands them to the player.
+  PlayRules rules = kRulesNone;
   int32_t lowestPitch = 0, highestPitch = 0;
   uint8_t channelPanning[32] = {};
   std::vector<SongPattern> patterns;  // indexed by pattern number

@@ -18,6 +18,7 @@ struct OfflinePlayer {
   std::unique_ptr<PlayerState> state = std::make_unique<PlayerState>();
   OfflinePlayer(const ModuleImage& m, uint32_t order) : image(m.bytes) {
     loadModule(*state, image.data(), image.size());
+    setRules(*state, m.rules);
     startSong(*state, order);
   }
 };
@@ -66,6 +67,7 @@ std::string settleKeptPanning(Song& song, uint64_t limit, std::vector<std::strin
   if (!e.empty()) return e;
   module.size = module.bytes.size();
   module.bytes.resize(module.size + kImageSlack, 0);
+  module.rules = song.rules;
   // Cell (pattern, row, channel) -> the panning the channel keeps there, or -1 when the
   // song passes that cell with different pannings.
   std::map<uint64_t, int> needed;
@@ -91,9 +93,9 @@ std::string settleKeptPanning(Song& song, uint64_t limit, std::vector<std::strin
     if (panning < 0 || cell.instrument > song.instruments.size()) {
       ++unsettled;
     } else if (cell.effect == 0 && cell.parameter == 0) {
-      cell.effect = 0x08;
+      cell.effect = kEffectSetPanning;
       cell.parameter = static_cast<uint8_t>(panning);
-    } else if (cell.effect != 0x08) {
+    } else if (cell.effect != kEffectSetPanning) {
       const auto id = std::make_pair(cell.instrument, static_cast<uint8_t>(panning));
       auto it = copies.find(id);
       if (it == copies.end() && song.instruments.size() < kSongMaxInstruments) {

@@ -441,7 +441,7 @@ size_t assignCopies(Song& song, uint32_t fileInstruments, const std::vector<Inst
       if (ch.instrument == 0) continue;
       const InstrumentSplit& split = splits[ch.instrument - 1];
       if (split.numbers.size() < 2) continue;
-      const bool portamento = c.effect == 0x03 || c.effect == 0x05 || c.volume >= 0xF0;
+      const bool portamento = isTonePortamento(c.effect, c.volume);
       if (c.note >= 1 && c.note <= 96 && !portamento) {
         const uint8_t want = split.copyOfNote[c.note - 1];
         if (!given && want != ch.copy) ++switched;
@@ -463,8 +463,8 @@ size_t assignCopies(Song& song, uint32_t fileInstruments, const std::vector<Inst
 // first playing.
 void settleDelayedVolumes(Song& song, const std::vector<XmInstrument>& xms) {
   followOrders(song, [&](SongCell& c, uint32_t, uint32_t speed, bool first) {
-    if (!first || c.effect != 0x31 || c.parameter == 0 || c.parameter >= speed || c.note < 1 || c.note > 96 ||
-        c.volume != 0 || c.instrument < 1 || c.instrument > xms.size())
+    if (!first || c.effect != kEffectNoteDelay || c.parameter == 0 || c.parameter >= speed || c.note < 1 ||
+        c.note > 96 || c.volume != 0 || c.instrument < 1 || c.instrument > xms.size())
       return;
     const SongInstrument& ins = xms[c.instrument - 1].ins;
     const uint8_t s = ins.sampleMap[c.note - 1];
@@ -741,8 +741,8 @@ std::string writeXm(const Song& song, std::vector<uint8_t>& file, std::vector<st
   for (const SongPattern& p : song.patterns) {
     for (const SongCell& c : p.cells) {
       const bool setsVolume = c.volume >= 0x10 && c.volume <= 0x5F;
-      delayed +=
-          c.effect == 0x31 && c.parameter && c.note >= 1 && c.note <= 96 && c.instrument && !setsVolume;
+      delayed += c.effect == kEffectNoteDelay && c.parameter && c.note >= 1 && c.note <= 96 && c.instrument &&
+                 !setsVolume;
     }
   }
   if (delayed)
@@ -787,14 +787,13 @@ std::string writeXm(const Song& song, std::vector<uint8_t>& file, std::vector<st
 
 namespace {
 constexpr uint8_t kXmExtended = 0x0E;
-constexpr uint8_t kFirstExtended = 0x24;  // the player's code of E0y; Exy is 0x24 + x
 }  // namespace
 
 bool xmEffectOf(uint8_t effect, uint8_t parameter, uint8_t& xmEffect, uint8_t& xmParameter) {
   if (!effectActs(effect)) return false;
-  if (effect >= kFirstExtended) {
+  if (effect >= kEffectExtendedFirst) {
     xmEffect = kXmExtended;
-    xmParameter = static_cast<uint8_t>((effect - kFirstExtended) << 4 | (parameter & 15));
+    xmParameter = static_cast<uint8_t>((effect - kEffectExtendedFirst) << 4 | (parameter & 15));
   } else {
     xmEffect = effect;
     xmParameter = parameter;
@@ -804,7 +803,7 @@ bool xmEffectOf(uint8_t effect, uint8_t parameter, uint8_t& xmEffect, uint8_t& x
 
 bool songEffectOf(uint8_t xmEffect, uint8_t xmParameter, uint8_t& effect, uint8_t& parameter) {
   if (xmEffect == kXmExtended) {
-    effect = static_cast<uint8_t>(kFirstExtended + (xmParameter >> 4));
+    effect = static_cast<uint8_t>(kEffectExtendedFirst + (xmParameter >> 4));
     parameter = xmParameter & 15;
   } else {
     effect = xmEffect;
@@ -826,7 +825,7 @@ void followOrders(
     for (uint32_t row = 0; row < pat.rows; ++row) {
       SongCell* cells = &pat.cells[size_t{row} * song.channels];
       for (uint32_t ch = 0; ch < song.channels; ++ch) {
-        if (cells[ch].effect == 0x0F && cells[ch].parameter >= 1 && cells[ch].parameter < 32)
+        if (cells[ch].effect == kEffectSpeedTempo && cells[ch].parameter >= 1 && cells[ch].parameter < 32)
           speed = cells[ch].parameter;
       }
       for (uint32_t ch = 0; ch < song.channels; ++ch) visit(cells[ch], ch, speed, first);
@@ -840,10 +839,10 @@ void swapTrackerArpeggios(Song& song) {
   // unknown (3) until the next note.
   std::vector<uint8_t> counter(song.channels, 0);
   followOrders(song, [&](SongCell& c, uint32_t ch, uint32_t speed, bool first) {
-    const bool portamento = c.effect == 0x03 || c.effect == 0x05 || c.volume >= 0xF0;
+    const bool portamento = isTonePortamento(c.effect, c.volume);
     if (c.note >= 1 && c.note <= 96 && !portamento) counter[ch] = 0;
-    if (c.effect == 0x32 && c.parameter) std::fill(counter.begin(), counter.end(), 3);
-    if (c.effect != 0x00 || c.parameter == 0 || counter[ch] == 3) return;
+    if (c.effect == kEffectPatternDelay && c.parameter) std::fill(counter.begin(), counter.end(), 3);
+    if (c.effect != kEffectArpeggio || c.parameter == 0 || counter[ch] == 3) return;
     if (first && counter[ch] == 0 && speed % 3 == 0)
       c.parameter = static_cast<uint8_t>((c.parameter & 15) << 4 | c.parameter >> 4);
     counter[ch] = static_cast<uint8_t>((counter[ch] + speed) % 3);

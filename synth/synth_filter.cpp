@@ -1,11 +1,11 @@
 // The synthesis filter bank: window and cosine matrix set-up, and one block's rendering.
-#include "synth/synth.h"
+#include "synth/synth_filter.h"
 
 #include <cmath>
 #include <cstring>
 #include <numbers>
 
-#include "render/exact_trig.h"
+#include "base/exact_trig.h"
 
 namespace {
 

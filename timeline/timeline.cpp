@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "base/exact_trig.h"
 #include "display/frame.h"
 #include "fx/blur.h"
 #include "fx/bump_map.h"
@@ -17,8 +18,7 @@
 #include "fx/scene_state.h"
 #include "fx/shade_bars.h"
 #include "fx/text_overlay.h"
-#include "render/exact_trig.h"
-#include "render/fixed_math.h"
+#include "base/fixed_point.h"
 #include "render/scene_assets.h"
 #include "render/sprites.h"
 #include "render/texture_map.h"

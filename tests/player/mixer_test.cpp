@@ -224,7 +224,7 @@ TEST(Render, EmptyRequestAndStoppedPlayerHoldTheSong) {
 TEST(Render, RetriggerDoesNotRestartAnEndedOneShot) {
   ModuleBuilder b;
   b.instruments.push_back(ModuleBuilder::simpleInstrument(std::vector<uint8_t>(50, 90)));
-  b.patterns.push_back({{{Note(0, 49, 1)}, {}, {Cell(0).fx(0x2D, 1)}, {}}});
+  b.patterns.push_back({{{Note(0, 49, 1)}, {}, {Cell(0).fx(kEffectRetrigger, 1)}, {}}});
   TestPlayer t(b);
   const std::vector<int32_t> first = t.render(6 * 882);
   EXPECT_NE(first[0], 0);

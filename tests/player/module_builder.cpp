@@ -115,10 +115,12 @@ ModuleBuilder busyModule() {
   b.instruments.push_back(ModuleBuilder::simpleInstrument(sawtooth(200), kSamplePingPong, 20, 180));
   b.instruments.push_back(ModuleBuilder::simpleInstrument(sawtooth(500)));
   b.patterns.push_back({{
-      {Note(0, 49, 1), Note(1, 37, 2).fx(0x04, 0x46), Note(2, 61, 3), Note(3, 25, 2).vol(0x30)},
-      {Cell(0).fx(0x01, 4), Cell(1).fx(0x0A, 0x02), Cell(3).fx(0x1B, 0x12)},
-      {Note(0, 56, 0).fx(0x03, 8), Note(2, 50, 3).fx(0x09, 1), Cell(3).vol(0xC3)},
-      {Cell(0).vol(0xB4), Note(1, 60, 2).fx(0x00, 0x47), Note(2, 97, 0)},
+      {Note(0, 49, 1), Note(1, 37, 2).fx(kEffectVibrato, 0x46), Note(2, 61, 3), Note(3, 25, 2).vol(0x30)},
+      {Cell(0).fx(kEffectPortamentoUp, 4), Cell(1).fx(kEffectVolumeSlide, 0x02),
+       Cell(3).fx(kEffectMultiRetrigger, 0x12)},
+      {Note(0, 56, 0).fx(kEffectTonePortamento, 8), Note(2, 50, 3).fx(kEffectSampleOffset, 1),
+       Cell(3).vol(0xC3)},
+      {Cell(0).vol(0xB4), Note(1, 60, 2).fx(kEffectArpeggio, 0x47), Note(2, 97, 0)},
   }});
   return b;
 }

@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "player/effect_codes.h"
 #include "player/player.h"
 #include "player/sequencer.h"
 #include "song/mxm_encode.h"

@@ -24,7 +24,7 @@ ModuleBuilder withRows(std::vector<TestRow> rows, uint32_t channels = 1, uint8_t
 TEST(Rows, EntriesOfEveryShapeKeepTheRowsAligned) {
   ModuleBuilder b = withRows(
       {
-          {Note(0, 49, 1), Cell(2).vol(0x30), Cell(3).fx(0x0C, 33), Cell(4), Note(5, 97, 0)},
+          {Note(0, 49, 1), Cell(2).vol(0x30), Cell(3).fx(kEffectSetVolume, 33), Cell(4), Note(5, 97, 0)},
           {Note(1, 61, 1), Note(4, 49, 1)},
       },
       6);
@@ -58,7 +58,7 @@ TEST(Rows, VolumeColumnSetsVolume) {
 }
 
 TEST(Ticks, RowsAtSpeedSixAndSlidesBetween) {
-  TestPlayer t(withRows({{Note(0, 49, 1).fx(0x0A, 0x01)}, {}, {}}, 1, 6));
+  TestPlayer t(withRows({{Note(0, 49, 1).fx(kEffectVolumeSlide, 0x01)}, {}, {}}, 1, 6));
   std::vector<int> rowTicks;
   for (int i = 0; i < 13; ++i) {
     t.tick();
@@ -69,7 +69,7 @@ TEST(Ticks, RowsAtSpeedSixAndSlidesBetween) {
 }
 
 TEST(Ticks, PatternDelayHoldsTheRowEighteenTicks) {
-  TestPlayer t(withRows({{Note(0, 49, 1).vol(0x61).fx(0x32, 2)}, {Note(0, 61, 1)}}, 1, 6));
+  TestPlayer t(withRows({{Note(0, 49, 1).vol(0x61).fx(kEffectPatternDelay, 2)}, {Note(0, 61, 1)}}, 1, 6));
   for (int i = 0; i < 18; ++i) {
     t.tick();
     EXPECT_EQ(t.p().currentRow, 0u) << i;
@@ -84,7 +84,7 @@ TEST(Orders, SongEndGoesToRestartOrderAndForgetsLoops) {
   b.speed = 1;
   b.instruments.push_back(loopInstrument());
   b.patterns.push_back({{{}, {}}});
-  b.patterns.push_back({{{}, {Cell(0).fx(0x2A, 0)}}});
+  b.patterns.push_back({{{}, {Cell(0).fx(kEffectPatternLoop, 0)}}});
   b.orders = {0, 1};
   b.restartOrder = 1;
   TestPlayer t(b);
@@ -104,11 +104,11 @@ TEST(Orders, JumpsAndBreaks) {
     uint32_t order, row_;
   };
   const Case cases[] = {
-      {"jump then break", {Cell(0).fx(0x0B, 2), Cell(1).fx(0x0D, 0x02)}, 2, 2},
-      {"break then jump", {Cell(0).fx(0x0D, 0x02), Cell(1).fx(0x0B, 2)}, 2, 0},
-      {"break 0x32", {Cell(0).fx(0x0D, 0x32)}, 1, 32},
-      {"break past the pattern", {Cell(0).fx(0x0D, 0x99)}, 1, 0},
-      {"jump past the song", {Cell(0).fx(0x0B, 9)}, 0, 0},
+      {"jump then break", {Cell(0).fx(kEffectPositionJump, 2), Cell(1).fx(kEffectPatternBreak, 0x02)}, 2, 2},
+      {"break then jump", {Cell(0).fx(kEffectPatternBreak, 0x02), Cell(1).fx(kEffectPositionJump, 2)}, 2, 0},
+      {"break 0x32", {Cell(0).fx(kEffectPatternBreak, 0x32)}, 1, 32},
+      {"break past the pattern", {Cell(0).fx(kEffectPatternBreak, 0x99)}, 1, 0},
+      {"jump past the song", {Cell(0).fx(kEffectPositionJump, 9)}, 0, 0},
   };
   for (const Case& c : cases) {
     ModuleBuilder b;
@@ -118,7 +118,7 @@ TEST(Orders, JumpsAndBreaks) {
     TestPattern p0{{c.row, {}}};
     TestPattern p1{std::vector<TestRow>(64)};
     TestPattern p2{std::vector<TestRow>(4)};
-    p2.rows[0] = {Cell(0).fx(0x0F, 3)};  // marks pattern 2's top
+    p2.rows[0] = {Cell(0).fx(kEffectSpeedTempo, 3)};  // marks pattern 2's top
     b.patterns = {p0, p1, p2};
     b.orders = {0, 1, 2};
     TestPlayer t(b);
@@ -129,7 +129,8 @@ TEST(Orders, JumpsAndBreaks) {
 }
 
 TEST(Orders, PatternLoopPlaysThreeTimes) {
-  TestPlayer t(withRows({{}, {Cell(0).fx(0x2A, 0)}, {}, {Cell(0).fx(0x2A, 2)}, {}, {}}));
+  TestPlayer t(
+      withRows({{}, {Cell(0).fx(kEffectPatternLoop, 0)}, {}, {Cell(0).fx(kEffectPatternLoop, 2)}, {}, {}}));
   std::vector<uint32_t> rows;
   for (int i = 0; i < 11; ++i) {
     t.tick();
@@ -142,7 +143,7 @@ TEST(Orders, SpeedAndTempo) {
   const std::tuple<uint8_t, uint8_t, uint32_t> cases[] = {
       {0x1F, 31, 125}, {0x20, 1, 32}, {0x00, 1, 125}};
   for (auto [param, speed, tempo] : cases) {
-    TestPlayer t(withRows({{Cell(0).fx(0x0F, param)}}));
+    TestPlayer t(withRows({{Cell(0).fx(kEffectSpeedTempo, param)}}));
     t.tick();
     EXPECT_EQ(t.p().speed, speed) << int(param);
     EXPECT_EQ(t.p().tempo, tempo) << int(param);
@@ -150,9 +151,9 @@ TEST(Orders, SpeedAndTempo) {
 }
 
 TEST(Notes, TonePortamentoWithAndWithoutInstrument) {
-  TestPlayer t(withRows({{Note(0, 49, 1).fx(0x0C, 20)},
-                         {Note(0, 61, 0).fx(0x03, 0xFF)},
-                         {Note(0, 61, 1).fx(0x03, 0)}},
+  TestPlayer t(withRows({{Note(0, 49, 1).fx(kEffectSetVolume, 20)},
+                         {Note(0, 61, 0).fx(kEffectTonePortamento, 0xFF)},
+                         {Note(0, 61, 1).fx(kEffectTonePortamento, 0)}},
                         1, 2));
   t.tick(2);
   const void* data = t.ch().sampleData;
@@ -242,6 +243,34 @@ TEST(Envelopes, Loops) {
   }
 }
 
+// The envelope position command on row 1 (tick 0 of the row, speed 1), in an envelope
+// sustained at point 0 (64 falling to 0 over 4 ticks): the walk holds on the sustain point's
+// first tick only; a position inside its segment walks on.
+TEST(Envelopes, PositionCommandHoldsOnlyOnTheSustainPoint) {
+  struct Case {
+    const char* what;
+    uint8_t position;
+    std::vector<int> mixVolumes;
+  };
+  const Case cases[] = {
+      {"on the sustain point", 0, {128, 128, 128, 128, 128}},
+      {"inside its segment", 2, {64, 32, 0, 0, 0}},
+      {"past the last point", 9, {0, 0, 0, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    ModuleBuilder b = withRows({{Note(0, 49, 1)}, {Cell(0).fx(kEffectEnvelopePosition, c.position)}, {}, {}, {}, {}});
+    b.instruments[0].volume = {1, 0, 0, 0xFF, {{4, 64}, {0, 0}}};
+    TestPlayer t(b);
+    t.tick();
+    std::vector<int> volumes;
+    for (size_t i = 0; i < c.mixVolumes.size(); ++i) {
+      t.tick();
+      volumes.push_back(t.ch().mixVolume);
+    }
+    EXPECT_EQ(volumes, c.mixVolumes) << c.what;
+  }
+}
+
 TEST(Envelopes, AutoVibratoSweepsAndClamps) {
   ModuleBuilder b = withRows({{Note(0, 49, 1)}});
   b.speed = 200;
@@ -265,8 +294,9 @@ TEST(Envelopes, AutoVibratoSweepsAndClamps) {
 namespace {
 
 TEST(Notes, SampleOffsetAndItsMemory) {
-  TestPlayer t(
-      withRows({{Note(0, 49, 1).fx(0x09, 2)}, {Note(0, 49, 1).fx(0x09, 0)}, {Note(0, 49, 1)}}));
+  TestPlayer t(withRows({{Note(0, 49, 1).fx(kEffectSampleOffset, 2)},
+                         {Note(0, 49, 1).fx(kEffectSampleOffset, 0)},
+                         {Note(0, 49, 1)}}));
   const uint32_t expected[] = {512, 512, 0};
   for (uint32_t want : expected) {
     t.tick();
@@ -276,8 +306,8 @@ TEST(Notes, SampleOffsetAndItsMemory) {
 
 TEST(Notes, GlissandoRoundsTheSlideToNotes) {
   for (const bool linear : {true, false}) {
-    ModuleBuilder b =
-        withRows({{Note(0, 49, 1).fx(0x27, 1)}, {Note(0, 50, 0).fx(0x03, 0x06)}}, 1, 6);
+    ModuleBuilder b = withRows(
+        {{Note(0, 49, 1).fx(kEffectGlissando, 1)}, {Note(0, 50, 0).fx(kEffectTonePortamento, 0x06)}}, 1, 6);
     if (!linear) {
       b.flags = 0;
       b.highestPitch = 100000;

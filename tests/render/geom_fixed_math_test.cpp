@@ -5,7 +5,7 @@
 #include <limits>
 #include <random>
 
-#include "render/fixed_math.h"
+#include "base/fixed_point.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include <random>
 #include <vector>
 
-#include "render/exact_trig.h"
+#include "base/exact_trig.h"
 
 namespace {
 

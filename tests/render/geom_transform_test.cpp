@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "geom_fixture.h"
+#include "render/face_sort.h"
 #include "render/mesh_transform.h"
 #include "render/render_settings.h"
 
@@ -98,6 +99,45 @@ TEST(ProjectMesh, ManyPointsAtOnceAsOneByOne) {
     }
   }
   VerticalScale = 1.0f;
+}
+
+// Screen coordinates at the ends of the int32 range: r = focal / z = 1, so x + 320 and
+// y + 140 are what is rounded (each sum noted as the float it gives). Four at once, one by
+// one and the expected point must agree.
+TEST(ProjectMesh, SaturatesAtTheEndsOfTheIntegerRangeFourAtOnceAsOneByOne) {
+  constexpr float kInf = std::numeric_limits<float>::infinity();
+  constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+  struct Case {
+    const char* what;
+    Vec3 camera;
+    ScreenPoint expected;
+  };
+  const Case cases[] = {
+      {"x at 2^31, y at 2^31 - 128", {2147483392.0f, 2147483392.0f, 1}, {INT32_MAX, 2147483520}},
+      {"x at 2^31 - 256, y at 2^31", {2147483136.0f, 2147483520.0f, 1}, {2147483392, INT32_MAX}},
+      {"x at -2^31, y below it", {-2147483904.0f, -3e9f, 1}, {INT32_MIN, INT32_MIN}},
+      {"infinities", {kInf, -kInf, 1}, {INT32_MAX, INT32_MIN}},
+      {"NaN", {kNaN, kNaN, 1}, {0, 0}},
+      {"z = 0", {5, 7, 0}, {320, 140}},
+      {"z = -0 with x infinite: 0 times infinity", {kInf, 1, -0.0f}, {0, 140}},
+      {"z infinite", {2147483392.0f, 7, kInf}, {320, 140}},
+  };
+  std::vector<Vec3> camera;
+  for (const Case& c : cases) camera.push_back(c.camera);
+  VerticalScale = 1.0f;
+  PointMesh all(camera);
+  all.camera = camera;
+  ProjectMeshPoints(all.mesh, 1.0f);
+  for (size_t i = 0; i < camera.size(); ++i) {
+    SCOPED_TRACE(cases[i].what);
+    PointMesh one({camera[i]});
+    one.camera[0] = camera[i];
+    ProjectMeshPoints(one.mesh, 1.0f);
+    EXPECT_EQ(one.screen[0].x, cases[i].expected.x);
+    EXPECT_EQ(one.screen[0].y, cases[i].expected.y);
+    EXPECT_EQ(all.screen[i].x, cases[i].expected.x);
+    EXPECT_EQ(all.screen[i].y, cases[i].expected.y);
+  }
 }
 
 TEST(TransformMesh, EachPoseFieldIsRoundedToNearestEven) {

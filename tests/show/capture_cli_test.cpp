@@ -68,6 +68,7 @@ TEST_F(CaptureCli, BadUseGivesOneLineAndExitCode2) {
       "--depth 17" + out,                  // no such depth
       "--scale 9" + out,                   // too large
       "--at 500 --at 400" + out,           // not ascending
+      "--at 500 --at 500" + out,           // the same time twice
       "--at -301" + out,                   // before the first frame
       "--at 100 --audio " + dir_ + "/a.wav" + out,  // sound without a span
       "--at 100 --audio " + dir_ + "/a.wav",        // nowhere for the picture

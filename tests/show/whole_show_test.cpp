@@ -9,7 +9,7 @@
 #include "display/frame.h"
 #include "fx/scene_state.h"
 #include "fx/text_overlay.h"
-#include "render/fixed_math.h"
+#include "base/fixed_point.h"
 #include "render/font.h"
 #include "timeline/clock.h"
 #include "timeline/timeline.h"

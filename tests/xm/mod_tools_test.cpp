@@ -109,7 +109,9 @@ TEST(DemoXmMod, ConvertsAModThroughTheSongModel) {
             EXPECT_EQ(a.volume, b.volume);
             // A note whose effect column is taken plays a copy of its instrument panned so.
             EXPECT_TRUE(a.instrument == b.instrument || b.instrument > song.instruments.size());
-            EXPECT_TRUE(a.effect == b.effect || (a.effect == 0 && a.parameter == 0 && b.effect == 0x08)) << p << " " << i;
+            EXPECT_TRUE(a.effect == b.effect ||
+                        (a.effect == 0 && a.parameter == 0 && b.effect == kEffectSetPanning))
+                << p << " " << i;
         }
     }
     ASSERT_LE(song.instruments.size(), back.instruments.size());

@@ -77,6 +77,25 @@ TEST(S3mReader, ChannelSettingsAndPanning) {
     EXPECT_EQ("no channel of the S3M module is an enabled sample channel", readSpec(s).error);
 }
 
+// Every sample channel setting once, 0..15 on the even S3M channels and the same settings
+// disabled (bit 7) on the odd ones: 0..7 play on the left, 8..15 on the right, the disabled
+// ones not at all, and each enabled channel keeps its notes.
+TEST(S3mReader, EachChannelSettingOnItsSideOrNotPlayed) {
+    S3mSpec s = oneSampleSpec();
+    for (uint8_t c = 0; c < 32; ++c) {
+        s.channelSettings[c] = static_cast<uint8_t>((c & 1 ? 0x80 : 0) | c / 2);
+        s.at(0, 0, c) = e(0, 0, s3mNote(1 + c / 12, c % 12), 1);  // song note c + 13
+    }
+    const Read r = readSpec(s);
+    ASSERT_EQ("", r.error);
+    ASSERT_EQ(16u, r.song.channels);
+    const SongPattern& pat = r.song.patterns[r.song.orders[0]];
+    for (uint32_t setting = 0; setting < 16; ++setting) {
+        EXPECT_EQ(setting < 8 ? 51 : 204, int{r.song.channelPanning[setting]}) << "setting " << setting;
+        EXPECT_EQ(2 * setting + 13, pat.cells[setting].note) << "setting " << setting;
+    }
+}
+
 TEST(S3mReader, SamplesAsStored) {
     struct Case {
         const char* name;
@@ -149,9 +168,9 @@ TEST(S3mReader, OrderListMarkersEndAndJumps) {
     const Read r = readSpec(s);
     ASSERT_EQ("", r.error);
     ASSERT_EQ(2u, r.song.orders.size());
-    EXPECT_EQ(SongCell(cell(0, 0, 0, 0x0B, 1)), r.song.patterns[r.song.orders[0]].cells[0]);
-    EXPECT_EQ(SongCell(cell(0, 0, 0, 0x0B, 0)), r.song.patterns[r.song.orders[1]].cells[0]);
-    EXPECT_EQ(SongCell(cell(0, 0, 0, 0x0D, 0)), r.song.patterns[r.song.orders[1]].cells[4]);
+    EXPECT_EQ(SongCell(cell(0, 0, 0, kEffectPositionJump, 1)), r.song.patterns[r.song.orders[0]].cells[0]);
+    EXPECT_EQ(SongCell(cell(0, 0, 0, kEffectPositionJump, 0)), r.song.patterns[r.song.orders[1]].cells[0]);
+    EXPECT_EQ(SongCell(cell(0, 0, 0, kEffectPatternBreak, 0)), r.song.patterns[r.song.orders[1]].cells[4]);
 }
 
 TEST(S3mEffects, CommandsWithTheSharedMemoryAndTheTrackersRules) {
@@ -163,61 +182,93 @@ TEST(S3mEffects, CommandsWithTheSharedMemoryAndTheTrackersRules) {
         const char* warning = nullptr;
     };
     const Case cases[] = {
-        {"D00 repeats D", {e('D', 0x04), e('D', 0)}, {cell(0, 0, 0, 0x0A, 0x04), cell(0, 0, 0, 0x0A, 0x04)}},
+        {"D00 repeats D",
+         {e('D', 0x04), e('D', 0)},
+         {cell(0, 0, 0, kEffectVolumeSlide, 0x04), cell(0, 0, 0, kEffectVolumeSlide, 0x04)}},
         {"D00 takes J's parameter; both nibbles slide down",
-         {e('J', 0x37), e('D', 0)}, {cell(0, 0, 0, 0x00, 0x37), cell(0, 0, 0, 0x0A, 0x07)}},
-        {"E and F share the memory", {e('E', 0x05), e('F', 0)}, {cell(0, 0, 0, 0x02, 0x05), cell(0, 0, 0, 0x01, 0x05)}},
+         {e('J', 0x37), e('D', 0)},
+         {cell(0, 0, 0, kEffectArpeggio, 0x37), cell(0, 0, 0, kEffectVolumeSlide, 0x07)}},
+        {"E and F share the memory",
+         {e('E', 0x05), e('F', 0)},
+         {cell(0, 0, 0, kEffectPortamentoDown, 0x05), cell(0, 0, 0, kEffectPortamentoUp, 0x05)}},
         {"fine and extra-fine volume and pitch slides",
          {e('D', 0xF2), e('D', 0x2F), e('D', 0xFF), e('E', 0xF4), e('F', 0xE8), e('E', 0xE3)},
-         {cell(0, 0, 0, 0x2F, 2), cell(0, 0, 0, 0x2E, 2), cell(0, 0, 0, 0x2E, 15), cell(0, 0, 0, 0x26, 4),
-          cell(0, 0, 0, 0x21, 0x18), cell(0, 0, 0, 0x21, 0x23)}},
+         {cell(0, 0, 0, kEffectFineVolumeDown, 2), cell(0, 0, 0, kEffectFineVolumeUp, 2),
+          cell(0, 0, 0, kEffectFineVolumeUp, 15), cell(0, 0, 0, kEffectFinePortamentoDown, 4),
+          cell(0, 0, 0, kEffectExtraFinePortamento, 0x18), cell(0, 0, 0, kEffectExtraFinePortamento, 0x23)}},
         {"vibrato speed doubled, K keeps it; fine K slides in the volume column",
          {e('H', 0x46), e('K', 0x02), e('K', 0xF3), e('H', 0x20)},
-         {cell(0, 0, 0, 0x04, 0x86), cell(0, 0, 0, 0x06, 0x02), cell(0, 0, 0x83, 0x04, 0), cell(0, 0, 0, 0x04, 0x46)}},
-        {"fine vibrato: a quarter of the depth", {e('U', 0x88)}, {cell(0, 0, 0, 0x04, 0xF2)},
+         {cell(0, 0, 0, kEffectVibrato, 0x86), cell(0, 0, 0, kEffectVibratoVolumeSlide, 0x02),
+          cell(0, 0, 0x83, kEffectVibrato, 0), cell(0, 0, 0, kEffectVibrato, 0x46)}},
+        {"fine vibrato: a quarter of the depth",
+         {e('U', 0x88)},
+         {cell(0, 0, 0, kEffectVibrato, 0xF2)},
          "vibrato speeds above 7"},
-        {"tone portamento keeps its own memory", {e('G', 0x10), e('D', 0x03), e('G', 0), e('L', 0)},
-         {cell(0, 0, 0, 0x03, 0x10), cell(0, 0, 0, 0x0A, 0x03), cell(0, 0, 0, 0x03, 0x10), cell(0, 0, 0, 0x05, 0x03)}},
+        {"tone portamento keeps its own memory",
+         {e('G', 0x10), e('D', 0x03), e('G', 0), e('L', 0)},
+         {cell(0, 0, 0, kEffectTonePortamento, 0x10), cell(0, 0, 0, kEffectVolumeSlide, 0x03),
+          cell(0, 0, 0, kEffectTonePortamento, 0x10), cell(0, 0, 0, kEffectTonePortamentoVolumeSlide, 0x03)}},
         // Q restarts every y ticks counted on across rows: as the retrigger where the row
         // starts on the count, as a multi-retrigger whose restarts fall on the tracker's
         // ticks, or, nearest, without the volume change (the row of Q00 at speed 6: restarts
         // on ticks 0 and 3). Q41 at speed 3: a restart on every tick but the note's.
         {"retrigger without and with volume change, counted on across rows",
-         {e('Q', 0x03, C4, 1), e('Q', 0x23), e('Q', 0), e('Q', 0x23, C4), e('A', 3), e('Q', 0x41, C4), e('Q', 0x41),
-          e('Q', 0x41)},
-         {cell(49, 1, 0, 0x2D, 3), cell(0, 0, 0, 0x1B, 0x23), cell(0, 0, 0, 0x2D, 3), cell(49, 0, 0, 0x1B, 0x23),
-          cell(0, 0, 0, 0x0F, 3), cell(49, 0, 0, 0x1B, 0x40), cell(0, 0, 0, 0x1B, 0x40), cell(0, 0, 0, 0x1B, 0x40)},
+         {e('Q', 0x03, C4, 1), e('Q', 0x23), e('Q', 0), e('Q', 0x23, C4), e('A', 3), e('Q', 0x41, C4),
+          e('Q', 0x41), e('Q', 0x41)},
+         {cell(49, 1, 0, kEffectRetrigger, 3), cell(0, 0, 0, kEffectMultiRetrigger, 0x23),
+          cell(0, 0, 0, kEffectRetrigger, 3), cell(49, 0, 0, kEffectMultiRetrigger, 0x23),
+          cell(0, 0, 0, kEffectSpeedTempo, 3), cell(49, 0, 0, kEffectMultiRetrigger, 0x40),
+          cell(0, 0, 0, kEffectMultiRetrigger, 0x40), cell(0, 0, 0, kEffectMultiRetrigger, 0x40)},
          "cannot restart on the tracker's ticks"},
-        {"retrigger on one tick of a row: the last note delayed to it", {e('Q', 0x84, C4, 1), e('Q', 0x84)},
-         {cell(49, 1, 0, 0x2D, 4), cell(0, 0, 0, 0x31, 2)}},
-        {"tremor: the on-time counts the row's first tick", {e('I', 0x21), e('I', 0x21), e('I', 0x03)},
-         {cell(0, 0, 0, 0x1D, 0x11), cell(0, 0, 0, 0x1D, 0), cell(0, 0, 0, 0x1D, 0x03)}},
-        {"S00 repeats the last S", {e('S', 0xD2, C4, 1), e('S', 0, C4)},
-         {cell(49, 1, 0x10 + 64, 0x31, 2), cell(49, 0, 0, 0x31, 2)}},
-        {"every command writes the memory: SC2, O01, S00 is S01", {e('S', 0xC2), e('O', 0x01), e('S', 0)},
-         {cell(0, 0, 0, 0x30, 2), cell(0, 0, 0, 0x09, 1), cell(0, 0, 0)}},
-        {"slides by 15 act on the first tick too", {e('D', 0x0F), e('D', 0xF0), e('K', 0x0F, kS3mNoNote, 0, 20)},
-         {cell(0, 0, 0x8F, 0x0A, 0x0F), cell(0, 0, 0x9F, 0x0A, 0xF0), cell(0, 0, 0x10 + 20, 0x06, 0x0F)},
+        {"retrigger on one tick of a row: the last note delayed to it",
+         {e('Q', 0x84, C4, 1), e('Q', 0x84)},
+         {cell(49, 1, 0, kEffectRetrigger, 4), cell(0, 0, 0, kEffectNoteDelay, 2)}},
+        {"tremor: the on-time counts the row's first tick",
+         {e('I', 0x21), e('I', 0x21), e('I', 0x03)},
+         {cell(0, 0, 0, kEffectTremor, 0x11), cell(0, 0, 0, kEffectTremor, 0),
+          cell(0, 0, 0, kEffectTremor, 0x03)}},
+        {"S00 repeats the last S",
+         {e('S', 0xD2, C4, 1), e('S', 0, C4)},
+         {cell(49, 1, 0x10 + 64, kEffectNoteDelay, 2), cell(49, 0, 0, kEffectNoteDelay, 2)}},
+        {"every command writes the memory: SC2, O01, S00 is S01",
+         {e('S', 0xC2), e('O', 0x01), e('S', 0)},
+         {cell(0, 0, 0, kEffectNoteCut, 2), cell(0, 0, 0, kEffectSampleOffset, 1), cell(0, 0, 0)}},
+        {"slides by 15 act on the first tick too",
+         {e('D', 0x0F), e('D', 0xF0), e('K', 0x0F, kS3mNoNote, 0, 20)},
+         {cell(0, 0, 0x8F, kEffectVolumeSlide, 0x0F), cell(0, 0, 0x9F, kEffectVolumeSlide, 0xF0),
+          cell(0, 0, 0x10 + 20, kEffectVibratoVolumeSlide, 0x0F)},
          "the slide's first tick is dropped"},
-        {"note cuts", {e(0, 0, kS3mNoteCut), e('S', 0xC0), e('S', 0xC2)},
-         {cell(0, 0, 0x10), cell(0, 0, 0), cell(0, 0, 0, 0x30, 2)}},
+        {"note cuts",
+         {e(0, 0, kS3mNoteCut), e('S', 0xC0), e('S', 0xC2)},
+         {cell(0, 0, 0x10), cell(0, 0, 0), cell(0, 0, 0, kEffectNoteCut, 2)}},
         {"an instrument alone or under tone portamento sets its volume",
          {e(0, 0, kS3mNoNote, 2), e(0, 0, kS3mNoNote, 2, 33), e('G', 0x10, C4, 2), e(0, 0, C4, 2)},
-         {cell(0, 2, 0x10 + 20), cell(0, 2, 0x10 + 33), cell(49, 2, 0x10 + 20, 0x03, 0x10), cell(49, 2, 0)}},
-        {"speed, tempo, global volume", {e('A', 4), e('A', 40), e('T', 0x96), e('T', 0x10), e('V', 0x30), e('V', 0x50)},
-         {cell(0, 0, 0, 0x0F, 4), cell(0, 0, 0, 0x0F, 31), cell(0, 0, 0, 0x0F, 0x96), cell(0, 0, 0), cell(0, 0, 0, 0x10, 0x30),
-          cell(0, 0, 0, 0x10, 64)},
+         {cell(0, 2, 0x10 + 20), cell(0, 2, 0x10 + 33), cell(49, 2, 0x10 + 20, kEffectTonePortamento, 0x10),
+          cell(49, 2, 0)}},
+        {"speed, tempo, global volume",
+         {e('A', 4), e('A', 40), e('T', 0x96), e('T', 0x10), e('V', 0x30), e('V', 0x50)},
+         {cell(0, 0, 0, kEffectSpeedTempo, 4), cell(0, 0, 0, kEffectSpeedTempo, 31),
+          cell(0, 0, 0, kEffectSpeedTempo, 0x96), cell(0, 0, 0), cell(0, 0, 0, kEffectGlobalVolume, 0x30),
+          cell(0, 0, 0, kEffectGlobalVolume, 64)},
          "speeds above 31"},
         {"panning, offset memory, arpeggio memory",
          {e('X', 0x40), e('X', 0xA4), e('S', 0x8C), e('O', 0x08), e('O', 0), e('J', 0x47), e('J', 0)},
-         {cell(0, 0, 0, 0x08, 0x80), cell(0, 0, 0, 0x08, 128), cell(0, 0, 0, 0x2C, 12), cell(0, 0, 0, 0x09, 8),
-          cell(0, 0, 0, 0x09, 8), cell(0, 0, 0, 0x00, 0x47), cell(0, 0, 0, 0x00, 0x47)},
+         {cell(0, 0, 0, kEffectSetPanning, 0x80), cell(0, 0, 0, kEffectSetPanning, 128),
+          cell(0, 0, 0, kEffectCoarsePanning, 12), cell(0, 0, 0, kEffectSampleOffset, 8),
+          cell(0, 0, 0, kEffectSampleOffset, 8), cell(0, 0, 0, kEffectArpeggio, 0x47),
+          cell(0, 0, 0, kEffectArpeggio, 0x47)},
          "surround"},
-        {"volumes above 64, notes past B", {e(0, 0, 0x4B, 1, 70), e(0, 0, 0x4C, 1)},
+        {"volumes above 64, notes past B",
+         {e(0, 0, 0x4B, 1, 70), e(0, 0, 0x4C, 1)},
          {cell(60, 1, 0x10 + 64), cell(0, 1, 0x10 + 64)}},
-        {"arpeggio held over rows at speed 5", {e('A', 5), e('J', 0x47), e('J', 0x47)},
-         {cell(0, 0, 0, 0x0F, 5), cell(0, 0, 0, 0x00, 0x47), cell(0, 0, 0, 0x00, 0x47)}, "keeps its phase across rows"},
-        {"Impulse Tracker's commands", {e('Y', 0x28), e('M', 0x10)}, {cell(0, 0, 0), cell(0, 0, 0)},
+        {"arpeggio held over rows at speed 5",
+         {e('A', 5), e('J', 0x47), e('J', 0x47)},
+         {cell(0, 0, 0, kEffectSpeedTempo, 5), cell(0, 0, 0, kEffectArpeggio, 0x47),
+          cell(0, 0, 0, kEffectArpeggio, 0x47)},
+         "keeps its phase across rows"},
+        {"Impulse Tracker's commands",
+         {e('Y', 0x28), e('M', 0x10)},
+         {cell(0, 0, 0), cell(0, 0, 0)},
          "effect Y (not a Scream Tracker command)"},
     };
     for (const Case& c : cases) {
@@ -247,8 +298,8 @@ TEST(S3mEffects, FastVolumeSlidesAlsoActOnTheFirstTick) {
     const Read r = readSpec(s);
     ASSERT_EQ("", r.error);
     const SongPattern& pat = r.song.patterns[r.song.orders[0]];
-    EXPECT_TRUE(pat.cells[0] == cell(0, 0, 0x84, 0x0A, 0x04));
-    EXPECT_TRUE(pat.cells[4] == cell(0, 0, 0x10 + 10, 0x0A, 0x30));
+    EXPECT_TRUE(pat.cells[0] == cell(0, 0, 0x84, kEffectVolumeSlide, 0x04));
+    EXPECT_TRUE(pat.cells[4] == cell(0, 0, 0x10 + 10, kEffectVolumeSlide, 0x30));
     EXPECT_TRUE(warned(r, "the slide's first tick is dropped"));
 }
 
@@ -264,10 +315,10 @@ TEST(S3mEffects, APatternGetsAVersionPerMemoryItIsReachedWith) {
     ASSERT_EQ(6u, r.song.orders.size());
     EXPECT_EQ(r.song.orders[1], r.song.orders[5]);  // the same memory: the same version
     EXPECT_NE(r.song.orders[1], r.song.orders[3]);
-    EXPECT_TRUE(r.song.patterns[r.song.orders[1]].cells[0] == cell(0, 0, 0, 0x0A, 0x04));
-    EXPECT_TRUE(r.song.patterns[r.song.orders[3]].cells[0] == cell(0, 0, 0, 0x0A, 0x08));
+    EXPECT_TRUE(r.song.patterns[r.song.orders[1]].cells[0] == cell(0, 0, 0, kEffectVolumeSlide, 0x04));
+    EXPECT_TRUE(r.song.patterns[r.song.orders[3]].cells[0] == cell(0, 0, 0, kEffectVolumeSlide, 0x08));
     const SongPattern& first = r.song.patterns[r.song.orders[0]];
-    EXPECT_TRUE(first.cells[1] == cell(0, 0, 0, 0x10, 40));  // the first free effect column
+    EXPECT_TRUE(first.cells[1] == cell(0, 0, 0, kEffectGlobalVolume, 40));  // the first free effect column
     EXPECT_NE(r.song.orders[0], r.song.orders[4]);
 }
 
@@ -287,8 +338,9 @@ TEST(S3mEffects, MasterVolumeScalesTheGlobalVolume) {
         const Read r = readSpec(s);
         ASSERT_EQ("", r.error);
         const SongPattern& pat = r.song.patterns[r.song.orders[0]];
-        EXPECT_TRUE(pat.cells[0] == (c.first ? cell(0, 0, 0, 0x10, c.first) : cell(0, 0, 0))) << int{c.master};
-        EXPECT_TRUE(pat.cells[4] == cell(0, 0, 0, 0x10, c.later)) << int{c.master};
+        EXPECT_TRUE(pat.cells[0] == (c.first ? cell(0, 0, 0, kEffectGlobalVolume, c.first) : cell(0, 0, 0)))
+            << int{c.master};
+        EXPECT_TRUE(pat.cells[4] == cell(0, 0, 0, kEffectGlobalVolume, c.later)) << int{c.master};
         EXPECT_EQ(c.warns, warned(r, "master volumes above 64")) << int{c.master};
     }
 }

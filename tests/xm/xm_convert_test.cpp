@@ -8,6 +8,7 @@
 #include "data/embedded_data.h"
 #include "player/mxm_format.h"
 #include "tests/xm/test_song.h"
+#include "tests/xm/xm_layout.h"
 #include "tools/files/file_io.h"
 #include "song/mxm.h"
 #include "song/song_render.h"
@@ -116,10 +117,10 @@ TEST(XmReader, ReadsAHandLaidFileFieldByField) {
     ASSERT_EQ(1u, s.patterns.size());
     ASSERT_EQ(2u, s.patterns[0].rows);
     const std::vector<SongCell>& c = s.patterns[0].cells;
-    EXPECT_TRUE(c[0] == cell(49, 1, 0x30, 0x30, 2));  // EC2 is the note cut, code 0x30
+    EXPECT_TRUE(c[0] == cell(49, 1, 0x30, kEffectNoteCut, 2));  // EC2 is the note cut, code 0x30
     EXPECT_TRUE(c[1].empty());
     EXPECT_TRUE(c[2] == cell(97, 0, 0, 0, 0));
-    EXPECT_TRUE(c[3] == cell(0, 0, 0, 0x0F, 0x03));
+    EXPECT_TRUE(c[3] == cell(0, 0, 0, kEffectSpeedTempo, 0x03));
     ASSERT_EQ(1u, s.instruments.size());
     const SongInstrument& ins = s.instruments[0];
     EXPECT_EQ(2, ins.volume.lastPoint);
@@ -258,6 +259,37 @@ TEST(XmWriter, LaysOutHeaderPatternAndSampleAsTheFormatDoes) {
     EXPECT_EQ(static_cast<uint8_t>(-3), out[sample + 16]);
     EXPECT_EQ((std::vector<uint8_t>{5, 3, 0xFE, 0xF6}), std::vector<uint8_t>(out.begin() + sample + 40, out.end()));
     EXPECT_TRUE(lossy.empty());
+}
+
+// XM counts a sample's length and loop in bytes: twice the values for a 16-bit sample.
+TEST(XmWriter, SampleLengthAndLoopAreInBytes) {
+    struct Case {
+        const char* what;
+        SongSample sample;
+        uint32_t bytesPerValue;
+    };
+    const Case cases[] = {
+        {"8-bit forward", loopedSaw(40), 1},
+        {"16-bit forward", loopedSine16(40, false), 2},
+        {"16-bit ping-pong", loopedSine16(40, true), 2},
+    };
+    for (Case c : cases) {
+        c.sample.loopStart = 12;  // loop 12 .. 40 of 42 stored values
+        Song song = notesSong(3);
+        song.instruments[0].samples = {c.sample};
+        const std::vector<uint8_t> xm = xmOf(song);
+        const XmParts parts = splitXm(xm);
+        const std::vector<uint8_t>& header = parts.instruments[0].sampleHeaders[0];
+        EXPECT_EQ(42 * c.bytesPerValue, get32(header, 0)) << c.what;
+        EXPECT_EQ(12 * c.bytesPerValue, get32(header, 4)) << c.what;
+        EXPECT_EQ(28 * c.bytesPerValue, get32(header, 8)) << c.what;
+        Song back;
+        ASSERT_EQ("", readXmClean(xm, back)) << c.what;
+        const SongSample& read = back.instruments[0].samples[0];
+        EXPECT_EQ(12u, read.loopStart) << c.what;
+        EXPECT_EQ(40u, read.end) << c.what;
+        EXPECT_EQ(c.sample.type, read.type) << c.what;
+    }
 }
 
 TEST(XmMapping, EffectsVolumeCommandsAndTuning) {
@@ -433,20 +465,20 @@ TEST(XmRoundTrip, KeptPanningIsSettledIntoEffectsAndInstrumentCopies) {
     Song s = notesSong(16);
     s.keepPanning = true;
     std::vector<SongCell>& c = s.patterns[0].cells;  // 2 channels
-    c[2 * 1 + 1] = cell(0, 0, 0, 0x08, 40);          // row 1, channel 1: panning 40
+    c[2 * 1 + 1] = cell(0, 0, 0, kEffectSetPanning, 40);  // row 1, channel 1: panning 40
     c[2 * 2 + 1] = cell(49, 1);                      // a note that keeps it (free effect column)
-    c[2 * 3 + 1] = cell(52, 1, 0, 0x00, 0x37);       // another, effect column taken
-    c[2 * 5 + 1] = cell(52, 1, 0, 0x31, 2);          // a delayed one
+    c[2 * 3 + 1] = cell(52, 1, 0, kEffectArpeggio, 0x37);  // another, effect column taken
+    c[2 * 5 + 1] = cell(52, 1, 0, kEffectNoteDelay, 2);    // a delayed one
     Song settled = s;
     std::vector<std::string> lossy;
     ASSERT_EQ("", settleKeptPanning(settled, 600 * kRenderRate, lossy));
     EXPECT_TRUE(lossy.empty());
     EXPECT_FALSE(settled.keepPanning);
     const std::vector<SongCell>& d = settled.patterns[0].cells;
-    EXPECT_TRUE(d[2 * 2 + 1] == cell(49, 1, 0, 0x08, 40));
+    EXPECT_TRUE(d[2 * 2 + 1] == cell(49, 1, 0, kEffectSetPanning, 40));
     ASSERT_EQ(2u, settled.instruments.size());
-    EXPECT_TRUE(d[2 * 3 + 1] == cell(52, 2, 0, 0x00, 0x37));
-    EXPECT_TRUE(d[2 * 5 + 1] == cell(52, 2, 0, 0x31, 2));
+    EXPECT_TRUE(d[2 * 3 + 1] == cell(52, 2, 0, kEffectArpeggio, 0x37));
+    EXPECT_TRUE(d[2 * 5 + 1] == cell(52, 2, 0, kEffectNoteDelay, 2));
     EXPECT_EQ(40, settled.instruments[1].samples[0].panning);
     const uint64_t frames = 3 * kRenderRate;
     EXPECT_TRUE(renderSong(imageOf(s), 0, frames) == renderSong(imageOf(settled), 0, frames));

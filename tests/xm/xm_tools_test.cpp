@@ -51,12 +51,12 @@ TEST(DemoPlay, SongLengthEndsWhereTheSongLoops) {
     EXPECT_EQ(uint64_t{192} * 6 * 882, measureSong(imageOf(s), 0, 600 * kRenderRate).frames);
     // A pattern loop (E60 ... E62) plays rows again without ending the song.
     Song looped = notesSong(4);
-    looped.patterns[0].cells[2 * 8 + 1] = cell(0, 0, 0, 0x2A, 0);
-    looped.patterns[0].cells[2 * 15 + 1] = cell(0, 0, 0, 0x2A, 2);
+    looped.patterns[0].cells[2 * 8 + 1] = cell(0, 0, 0, kEffectPatternLoop, 0);
+    looped.patterns[0].cells[2 * 15 + 1] = cell(0, 0, 0, kEffectPatternLoop, 2);
     EXPECT_EQ(uint64_t{64 + 2 * 8} * 6 * 882, measureSong(imageOf(looped), 0, 600 * kRenderRate).frames);
     // A jump back to row 0 of the same order ends it.
     Song jump = notesSong(4);
-    jump.patterns[0].cells[2 * 9 + 1] = cell(0, 0, 0, 0x0B, 0);
+    jump.patterns[0].cells[2 * 9 + 1] = cell(0, 0, 0, kEffectPositionJump, 0);
     EXPECT_EQ(uint64_t{10} * 6 * 882, measureSong(imageOf(jump), 0, 600 * kRenderRate).frames);
 }
 

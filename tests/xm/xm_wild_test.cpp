@@ -177,7 +177,7 @@ TEST(XmInTheWild, InstrumentsOfMoreThan16SamplesPlayEveryOne) {
     for (uint32_t r = 0; r < 64; ++r) {
         const SongCell& c = song.patterns[0].cells[r * 2];
         if (c.instrument) current = c.instrument;
-        if (!c.note || c.effect == 0x03) continue;
+        if (!c.note || c.effect == kEffectTonePortamento) continue;
         ASSERT_GE(current, 1u);
         const SongInstrument& ins = song.instruments[current - 1];
         ASSERT_LT(ins.sampleMap[c.note - 1], ins.samples.size()) << "row " << r;
@@ -283,13 +283,13 @@ TEST(XmInTheWild, DelayedNotesWithAnInstrumentStartAtTheSampleVolume) {
     Song s = plainSong(4, 8, {saw});
     struct Case { uint32_t row, channel; SongCell cell; uint8_t volume; };
     const Case cases[] = {
-        {0, 0, cell(49, 1, 0, 0x31, 3), 0x10 + 40},  // delayed within the row
-        {1, 0, cell(49, 1, 0, 0x31, 4), 0},          // as long as the row: never plays
-        {2, 0, cell(0, 0, 0, 0x0F, 2), 0},           // speed 2 from here ...
-        {2, 1, cell(49, 1, 0, 0x31, 3), 0},          // ... so this one never plays either
-        {3, 0, cell(49, 1, 0x30, 0x31, 1), 0x30},    // a volume of its own stays
-        {4, 0, cell(49, 0, 0, 0x31, 1), 0},          // no instrument: the channel volume, as in XM
-        {5, 1, cell(49, 1, 0, 0x31, 1), 0x10 + 40},
+        {0, 0, cell(49, 1, 0, kEffectNoteDelay, 3), 0x10 + 40},  // delayed within the row
+        {1, 0, cell(49, 1, 0, kEffectNoteDelay, 4), 0},          // as long as the row: never plays
+        {2, 0, cell(0, 0, 0, kEffectSpeedTempo, 2), 0},          // speed 2 from here ...
+        {2, 1, cell(49, 1, 0, kEffectNoteDelay, 3), 0},          // ... so this one never plays either
+        {3, 0, cell(49, 1, 0x30, kEffectNoteDelay, 1), 0x30},    // a volume of its own stays
+        {4, 0, cell(49, 0, 0, kEffectNoteDelay, 1), 0},  // no instrument: the channel volume, as in XM
+        {5, 1, cell(49, 1, 0, kEffectNoteDelay, 1), 0x10 + 40},
     };
     for (const Case& c : cases) s.patterns[0].cells[c.row * 2 + c.channel] = c.cell;
     Song song;
@@ -321,8 +321,8 @@ TEST(XmInTheWild, ArpeggiosPlayInTheTrackersOrder) {
         Song s = plainSong(speed, 8, {loopedSine16(64, false)});
         s.channels = 1;
         s.patterns[0].cells.assign(8, SongCell{});
-        s.patterns[0].cells[0] = cell(85, 1, 0, 0x00, 0x47);
-        for (uint32_t r = 1; r < 4; ++r) s.patterns[0].cells[r] = cell(0, 0, 0, 0x00, 0x47);
+        s.patterns[0].cells[0] = cell(85, 1, 0, kEffectArpeggio, 0x47);
+        for (uint32_t r = 1; r < 4; ++r) s.patterns[0].cells[r] = cell(0, 0, 0, kEffectArpeggio, 0x47);
         const std::vector<uint8_t> file = xmOf(s);  // holds 0x74 where the speed swaps them
         Song song;
         ASSERT_EQ("", readXmClean(file, song));

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "synth/show_module.h"
-#include "render/fixed_math.h"
+#include "base/fixed_point.h"
 
 int64_t AudioFrameOfVideoFrame(int64_t k, int32_t fps) {
   return RoundToInt64(static_cast<double>(k) * kAudioRate / fps);

@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "player/effect_codes.h"
 #include "player/mixer.h"
 
 namespace {
@@ -130,7 +131,7 @@ bool SongLayout::Put(int64_t tick, int channel, BuilderCell cell) {
   const int64_t delay = tick - r->firstTick;
   if (delay > 0) {
     if (cell.effect >= 0 || cell.note < 0) return false;
-    cell.effect = 0x31;
+    cell.effect = kEffectNoteDelay;
     cell.param = int(delay);
   }
   slot = cell;

@@ -97,6 +97,7 @@ int playLive(ModuleImage& module, uint64_t frames, uint32_t order) {
     if (playerInit(module.bytes.data(), module.bytes.size()) != kPlayerInitOk) return fail("no sound device could be opened");
     const uint32_t totalMs = static_cast<uint32_t>(frames * 1000 / kRenderRate);
     const uint32_t latencyMs = kPlayerLatencyFrames * 1000 / kRenderRate;
+    playerSetRules(module.rules);
     playerStart(order);
     const uint32_t start = TickCount();
     for (;;) {

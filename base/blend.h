@@ -1,27 +1,37 @@
-// Per-pixel blending rules, each with its one-pixel form and, where SSE2 is there, the same
-// rule on sixteen pixels: saturating adds and subtracts (and runs of them, for the stamps
-// and the text glow) and the weighted cross-fade.
+// The 8-bit blending rules of every drawing loop, each with its one-pixel form (Apply) and,
+// where SSE2 is there, the same rule on sixteen pixels (Wide): saturating adds and
+// subtracts (and runs of them, for the stamps and the text glow) and the weighted
+// cross-fade. The saturating rules are passed as template arguments, so that each loop is
+// specialised once per rule.
 #pragma once
 #include <algorithm>
 #include <cstdint>
 
-#include "platform/wide_loops.h"
+#include "base/wide_loops.h"
 
 #if DEMO_WIDE_SSE2
 #include <emmintrin.h>
 #endif
 
-struct SaturatingAddOp {
+// pixel + amount, at most 255; `amount` is at least 0 and may pass 255.
+struct SaturatingAdd {
   static constexpr uint8_t kSaturated = 255;
-  static uint8_t One(uint8_t p, uint8_t a) { return static_cast<uint8_t>(std::min(p + a, 255)); }
+  static uint8_t Apply(uint8_t pixel, int32_t amount) {
+    const int32_t sum = pixel + amount;
+    return static_cast<uint8_t>(sum > 255 ? 255 : sum);
+  }
 #if DEMO_WIDE_SSE2
   static __m128i Wide(__m128i p, __m128i a) { return _mm_adds_epu8(p, a); }
 #endif
 };
 
-struct SaturatingSubOp {
+// pixel - amount, at least 0; `amount` is at least 0 and may pass 255.
+struct SaturatingSub {
   static constexpr uint8_t kSaturated = 0;
-  static uint8_t One(uint8_t p, uint8_t a) { return static_cast<uint8_t>(p > a ? p - a : 0); }
+  static uint8_t Apply(uint8_t pixel, int32_t amount) {
+    const int32_t diff = pixel - amount;
+    return static_cast<uint8_t>(diff < 0 ? 0 : diff);
+  }
 #if DEMO_WIDE_SSE2
   static __m128i Wide(__m128i p, __m128i a) { return _mm_subs_epu8(p, a); }
 #endif
@@ -33,7 +43,7 @@ struct MixWeights {
   uint16_t w, v;  // v = 256 - w
   explicit MixWeights(int32_t weight)
       : w(static_cast<uint16_t>(std::clamp(weight, 0, 256))), v(static_cast<uint16_t>(256 - w)) {}
-  uint8_t One(uint8_t a, uint8_t b) const {
+  uint8_t Apply(uint8_t a, uint8_t b) const {
     return static_cast<uint8_t>(static_cast<uint16_t>(a * v + b * w) >> 8);
   }
 #if DEMO_WIDE_SSE2
@@ -67,6 +77,6 @@ void BlendRun(uint8_t* dst, const uint8_t* src, int32_t count, uint8_t ignored =
   }
 #endif
   for (; n < count; ++n) {
-    if (src[n] > ignored) dst[n] = Op::One(dst[n], src[n]);
+    if (src[n] > ignored) dst[n] = Op::Apply(dst[n], src[n]);
   }
 }

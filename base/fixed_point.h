@@ -1,12 +1,15 @@
-// Float-to-integer rounding and 16.16 fixed-point helpers shared by the whole show.
+// The fixed-point formats of the show, each named once, and float-to-integer rounding.
 // Every float-to-integer conversion goes through RoundToInt: nearest, ties to even,
 // saturating at the int32 range (NaN gives 0) instead of undefined behaviour.
 #pragma once
 #include <cmath>
 #include <cstdint>
 
-constexpr int kFracBits = 16;                   // 16.16 fixed point
-constexpr int32_t kFixedOne = 1 << kFracBits;   // 1.0 in 16.16
+// 16.16 in int32: coordinates, texture positions and steps of the drawing loops.
+constexpr int kFracBits16_16 = 16;
+constexpr int32_t kFixedOne = 1 << kFracBits16_16;  // 1.0 in 16.16
+// 32.32 in int64: the player's voice positions (signed whole part, 32-bit fraction).
+constexpr int kFracBits32_32 = 32;
 
 // Adding and subtracting 1.5 * 2^52 leaves a double with no fraction bits, so the sum is
 // rounded by the FPU in its default mode: nearest, ties to even. Exact for |value| < 2^51,
@@ -35,20 +38,9 @@ inline int64_t RoundToInt64(double value) {
   return static_cast<int64_t>(std::nearbyint(value));
 }
 
-// Wrap-around 32-bit arithmetic, done in unsigned so overflow is defined.
-inline int32_t WrapAdd(int32_t a, int32_t b) {
-  return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
-}
-inline int32_t WrapSub(int32_t a, int32_t b) {
-  return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b));
-}
-inline int32_t WrapMul(int32_t a, int32_t b) {
-  return static_cast<int32_t>(static_cast<uint32_t>(a) * static_cast<uint32_t>(b));
-}
-
 // Integer value to 16.16, wrapping like the shift it stands for.
 inline int32_t ToFixed(int32_t value) {
-  return static_cast<int32_t>(static_cast<uint32_t>(value) << kFracBits);
+  return static_cast<int32_t>(static_cast<uint32_t>(value) << kFracBits16_16);
 }
 // Integer part of a 16.16 value (arithmetic shift: rounds toward minus infinity).
-inline int32_t FixedToInt(int32_t value_16_16) { return value_16_16 >> kFracBits; }
+inline int32_t FixedToInt(int32_t value_16_16) { return value_16_16 >> kFracBits16_16; }

@@ -1,9 +1,10 @@
 // The sound stream: the streaming thread and playerInit, playerStart, playerStop, playerShutdown.
+#include "player/player.h"
+
 #include <cstring>
 
 #include "platform/sound_device.h"
 #include "platform/thread.h"
-#include "player/player.h"
 
 namespace {
 
@@ -114,6 +115,8 @@ int32_t playerInit(uint8_t* image, size_t imageBytes) {
   Sound.thread = StartThread(streamMain, nullptr);  // without a thread the player stays silent
   return kPlayerInitOk;
 }
+
+void playerSetRules(PlayRules rules) { setRules(Sound.player, rules); }
 
 void playerStart(uint32_t order) { startSong(Sound.player, order); }
 

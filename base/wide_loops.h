@@ -16,10 +16,3 @@
 #if defined(__wasm_simd128__) && !defined(DEMO_PLAIN_LOOPS)
 #define DEMO_WIDE_WASM_SIMD 1
 #endif
-
-// The same for loops written with the compiler's portable vector types.
-#ifdef DEMO_PLAIN_LOOPS
-inline constexpr bool kWideLanes = false;
-#else
-inline constexpr bool kWideLanes = true;
-#endif

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "platform/memory.h"
-#include "render/fixed_math.h"
+#include "base/fixed_point.h"
 
 namespace {
 

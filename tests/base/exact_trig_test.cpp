@@ -1,7 +1,7 @@
 // sin, cos and atan of our own: the correctly rounded double on a table computed at high
 // precision (arguments where the C library here errs among them), the special arguments,
 // and the fast path against the series alone.
-#include "render/exact_trig.h"
+#include "base/exact_trig.h"
 
 #include <gtest/gtest.h>
 

@@ -2,12 +2,12 @@
 // Taylor series in double-double for the large terms and in double for the small ones.
 // Every product that must be exact is split by hand (Dekker), because no fused
 // multiply-add may be used.
-#include "render/exact_trig.h"
+#include "base/exact_trig.h"
 
 #include <cmath>
 #include <limits>
 
-#include "render/fixed_math.h"
+#include "base/fixed_point.h"
 
 namespace {
 

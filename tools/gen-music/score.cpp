@@ -1,12 +1,13 @@
 // The song, section by section: an A-minor theme over a groove that follows the scenes,
 // with hits placed on the show's event times.
-#include "tools/gen-music/song.h"
+#include "tools/gen-music/score.h"
 
 #include <algorithm>
 #include <initializer_list>
 #include <vector>
 
-#include "tools/gen-music/instruments.h"
+#include "player/effect_codes.h"
+#include "tools/gen-music/module_instruments.h"
 
 const int kTitleEvents[41] = {
     17951, 18889, 21460, 21997, 22120, 23052, 24011, 24558, 24668, 24889, 24987, 25611, 26556, 27066,
@@ -129,16 +130,16 @@ class Composer {
   // Section-wide parts.
   void Control() {
     for (int s = 0; s < int(kSections.size()); ++s) {
-      At(s, 0, cCtl0, Effect(0x0F, kSections[s].tempo));
-      At(s, 0, cCtl1, Effect(0x0F, kSections[s].speed));
+      At(s, 0, cCtl0, Effect(kEffectSpeedTempo, kSections[s].tempo));
+      At(s, 0, cCtl1, Effect(kEffectSpeedTempo, kSections[s].speed));
       const int rows = L.SectionRows(s);
       const int last = rows - 1;
       // The last row may be shorter or longer than the others, to end on the boundary.
       const int64_t lastLength = (s + 1 < int(kSections.size()) ? L.SectionTick(s + 1, 0) : L.TotalTicks()) -
                                  L.SectionTick(s, last);
-      if (lastLength != kSections[s].speed) At(s, last, cCtl1, Effect(0x0F, int(lastLength)));
+      if (lastLength != kSections[s].speed) At(s, last, cCtl1, Effect(kEffectSpeedTempo, int(lastLength)));
       // A section ending inside a pattern breaks to the next order.
-      if (rows % kRowsPerPattern) At(s, last, cCtl0, Effect(0x0D, 0));
+      if (rows % kRowsPerPattern) At(s, last, cCtl0, Effect(kEffectPatternBreak, 0));
     }
   }
 
@@ -206,7 +207,7 @@ class Composer {
       // Glides into notes that follow closely on a step.
       if (glide && i > 0 && m[i - 1].row + m[i - 1].length == n.row && n.length >= 2) c = With(c, 0x03, 0x0C);
       At(s, row, cLead, c);
-      for (int r = 2; r < n.length; ++r) At(s, row + r, cLead, Effect(0x04, 0x46));
+      for (int r = 2; r < n.length; ++r) At(s, row + r, cLead, Effect(kEffectVibrato, 0x46));
       if (echo) At(s, row, cEcho, Note(n.note + transpose, kLead, volume / 2), 3);
     }
   }
@@ -243,11 +244,11 @@ class Composer {
   void Intro() {
     const int s = sIntro;
     // Fade in from silence; spread the voices across the stereo field.
-    At(s, 0, cCtl2, Effect(0x10, 0));
-    for (int r = 1; r <= 9; ++r) At(s, r, cCtl2, Effect(0x11, 0x10));
+    At(s, 0, cCtl2, Effect(kEffectGlobalVolume, 0));
+    for (int r = 1; r <= 9; ++r) At(s, r, cCtl2, Effect(kEffectGlobalVolumeSlide, 0x10));
     const int pans[][2] = {{cHitL, 56}, {cHitR, 200}, {cHat, 150}, {cOpenHat, 104}, {cPad0, 72},
                            {cPad2, 184}, {cArp, 96}, {cBell, 164}, {cEcho, 208}, {cFx, 128}};
-    for (auto [ch, pan] : pans) At(s, 1, ch, Effect(0x08, pan));
+    for (auto [ch, pan] : pans) At(s, 1, ch, Effect(kEffectSetPanning, pan));
     // Slow chords, one every four pulses.
     Chords(s, 0, {kAm, kF, kC, kG}, 32, 26);
     At(s, 32, cBass, Note(kF.root, kBass, 30));
@@ -287,7 +288,7 @@ class Composer {
       if (r % 8 == 0)
         At(s, r, cArp, With(Note(ch.tones[0] + 12, kLead, 20), 0x00, ch.arp));
       else
-        At(s, r, cArp, Effect(0x00, ch.arp));
+        At(s, r, cArp, Effect(kEffectArpeggio, ch.arp));
     }
     Melody(s, 72, std::vector<MelodyNote>(kAnswer.begin(), kAnswer.begin() + 10), 0, 32, false, true);
     // The picture turns dark at 42,820 ms: an accent there.
@@ -301,7 +302,7 @@ class Composer {
     Chords(s, 0, prog, 16, 30);
     // As the mesh collapses onto the centre (66,000 to 70,678 ms) the bass dives with it for four seconds.
     At(s, 0, cBass, With(Note(kAm.root + 12, kBass, 40), 0x02, 0x01));
-    for (int r = 1; r < 16; ++r) At(s, r, cBass, Effect(0x02, 0x00));
+    for (int r = 1; r < 16; ++r) At(s, r, cBass, Effect(kEffectPortamentoDown, 0x00));
     for (int i = 1; i < 4; ++i) At(s, i * 16, cBass, With(Note(prog[size_t(i)].root, kBass, 34), 0x0A, 0x01));
     // Bell arpeggios up and down the chord.
     for (int r = 0; r < 64; r += 2) {
@@ -329,7 +330,7 @@ class Composer {
       if (r % 8 == 0)
         At(s, r, cArp, With(Note(ch.tones[0] + 12, kLead, 16), 0x00, ch.arp));
       else if (r % 8 != 7)
-        At(s, r, cArp, Effect(0x00, ch.arp));
+        At(s, r, cArp, Effect(kEffectArpeggio, ch.arp));
     }
     Melody(s, 64, kTheme, 0, 26, true);
     Release(s, {cLead, cEcho, cArp});
@@ -411,7 +412,7 @@ class Composer {
       const Chord& ch = prog[size_t(r / 16)];
       At(s, r, cBell, Note(ch.tones[(r / 8) % 3] + 12, kBell, 22));
     }
-    for (int r = 180; r < 191; ++r) At(s, r, cCtl2, Effect(0x11, 0x01));
+    for (int r = 180; r < 191; ++r) At(s, r, cCtl2, Effect(kEffectGlobalVolumeSlide, 0x01));
     At(s, 191, cLead, Note(kKeyOff, 0));
   }
 
