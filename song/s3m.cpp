@@ -171,6 +171,7 @@ std::string readS3m(const uint8_t* bytes, size_t size, Song& song, std::vector<s
   Warnings w(warnings);
   S3mSource src;
   initSong(song, false);
+  song.rules |= kRuleSt3SongLoop | kRuleSt3LoopBeforeBreak | kRuleSt3PortamentoTuning;
   song.keepPanning = true;  // S3M samples carry no panning: a note keeps the channel's
   if (flags & 0x10) {
     song.lowestPitch = kAmigaLowestPeriod;
