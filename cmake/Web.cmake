@@ -14,7 +14,7 @@ endforeach()
 # The page's player runs in the worklet: the page keeps the player's code for its bench
 # mode, but its outside is the link to the worklet (player/worker/sound_link.cpp).
 get_target_property(player_srcs demo_player SOURCES)
-set(stream_src ${PROJECT_SOURCE_DIR}/player/sound_output.cpp)
+set(stream_src ${PROJECT_SOURCE_DIR}/player/player.cpp)
 list(REMOVE_ITEM player_srcs ${stream_src})
 set_target_properties(demo_player PROPERTIES SOURCES "${player_srcs}")
 

@@ -13,6 +13,6 @@ endforeach()
 # bench/ without Google Benchmark, which MinGW-w64 does not have: demo-bench only.
 set(benchmark_FOUND FALSE)
 add_subdirectory(bench)
-foreach(tool files frame-digest xm-export play)
+foreach(tool files frame-digest xm-export play small)
   add_subdirectory(tools/${tool})
 endforeach()

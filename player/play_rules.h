@@ -16,6 +16,19 @@ constexpr PlayRules kRulesNone = 0;
 
 // Bits 0..7: MOD family.
 
+// ProTracker's pitch: a note's period is the one ProTracker's table gives for the note and
+// the sample's finetune (the pitch offset holds finetune x 32), 16 song periods to one
+// Amiga period, and the voice runs at the PAL Amiga clock over the period, exactly: no
+// equal-tempered note, no step rounded to 2/1024. Period mode only.
+constexpr PlayRules kRuleAmigaPeriods = 1u << 0;
+
+// Scream Tracker 3's pitch: a note's period is 8363 x 16 x the octave-0 period of its
+// semitone over (C2SPD x 2^octave), truncated, at least 64 (4 to an Amiga period; the
+// sample's C2SPD from its pitch offset, exact for 8363), and the voice runs at 14,317,056
+// Hz over the period, exactly. Period mode only. Stored with the MOD family's bits, as the
+// pitch rules share one mechanism.
+constexpr PlayRules kRuleScreamPeriods = 1u << 1;
+
 // Bits 8..19: FastTracker 2.
 
 // Bits 20..31: pattern flow, Scream Tracker 3.

@@ -38,7 +38,8 @@ struct ChannelState {
   uint32_t otherBoundary;   // swapped with end at each turn of a ping-pong loop
   uint8_t type;             // sample type; kSampleBackwards = playing backwards
   uint32_t restartRequest;  // whole sample values, kNoRestart = none
-  uint16_t step_6_10;       // source values per output frame; bit 0 always 0
+  uint16_t step_6_10;       // source values per output frame; bit 0 always 0 unless exact
+  uint32_t stepBelow_22;    // the step's next 22 fraction bits: 0 unless a rule gives exact pitch
   uint16_t mixVolume;       // 0..128 in normal use
   uint8_t mixPanning;       // 0 = left .. 255 = right
   int64_t position_32_32;   // signed 32-bit whole part, 32-bit fraction

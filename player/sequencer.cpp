@@ -267,6 +267,6 @@ void processTick(PlayerState& p) {
     if (ch.instrument) shapeChannel(p, ch);
     ch.mixVolume = ch.tickVolume;
     ch.mixPanning = ch.tickPanning;
-    ch.step_6_10 = stepFromPeriod(p, ch.tickPeriod);
+    setVoiceStep(p, ch);
   }
 }

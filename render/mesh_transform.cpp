@@ -1,5 +1,6 @@
 // Rotation into camera space and perspective projection onto the canvas (the depth sort is
 // in face_sort.cpp).
+#include "render/face_sort.h"
 #include "render/mesh_transform.h"
 
 #include <cmath>

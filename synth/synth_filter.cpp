@@ -1,5 +1,5 @@
 // The synthesis filter bank: window and cosine matrix set-up, and one block's rendering.
-#include "synth/synth.h"
+#include "synth/synth_filter.h"
 
 #include <cmath>
 #include <cstring>

@@ -123,11 +123,14 @@ TEST(DemoXmMod, ConvertsAModThroughTheSongModel) {
         EXPECT_EQ(a.pitchOffset, b.pitchOffset) << i;
     }
 
-    const std::string modWav = scratchDir() + "/convert.mod.wav", xmWav = scratchDir() + "/convert.xm.wav";
-    ASSERT_EQ(0, runTool(binary("demo-play") + " '" + in + "' --wav '" + modWav + "' --seconds 6", err)) << err;
+    // XM cannot say that the notes play at ProTracker's periods: the XM plays the MOD's song
+    // as it is without that rule.
+    const std::string xmWav = scratchDir() + "/convert.xm.wav";
     ASSERT_EQ(0, runTool(binary("demo-play") + " '" + out + "' --wav '" + xmWav + "' --seconds 6", err)) << err;
-    Wav a, b;
-    ASSERT_EQ("", readWav(modWav, a));
+    ModuleImage plain = imageOf(song);
+    plain.rules = kRulesNone;
+    Wav b;
+    const Wav a = wavOf(renderSong(plain, 0, 6 * kRenderRate), kRenderRate);
     ASSERT_EQ("", readWav(xmWav, b));
     ASSERT_EQ(a.samples.size(), b.samples.size());
     float worst = 0;

@@ -27,6 +27,14 @@ std::string tickPattern(const Wav& w, uint32_t tickFrames, size_t ticks) {
   return out;
 }
 
+uint8_t rowVolume(uint32_t k) { return static_cast<uint8_t>(2 + 2 * ((k * 13 + 5) % 32)); }
+
+std::vector<uint8_t> rowVolumes() {
+  std::vector<uint8_t> v;
+  for (uint32_t k = 0; k < 32; ++k) v.push_back(rowVolume(k));
+  return v;
+}
+
 std::string rowOrder(const Wav& w, uint32_t rowFrames, const std::vector<uint8_t>& volumes) {
   const size_t channels = std::max<uint32_t>(w.channels, 1);
   const size_t frames = w.samples.size() / channels;

@@ -43,6 +43,11 @@ struct RuleModule {
 
 RuleCheck checkRule(const RuleModule& m);
 
+// Volumes for songs whose rows each play a note at a volume of their own: row k's, 32
+// different even volumes with neighbouring rows far apart; and all of them in row order.
+uint8_t rowVolume(uint32_t k);
+std::vector<uint8_t> rowVolumes();
+
 // The rows a render plays, for a song whose rows each play one steady note at a volume of
 // their own: per row the index into `volumes` of the volume nearest the row's level (taken
 // over the middle half of the row, against the loudest row as the largest volume), or '?'.

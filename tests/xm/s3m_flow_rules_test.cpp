@@ -20,13 +20,6 @@ namespace {
 
 constexpr uint32_t kRows = 8;
 
-uint8_t rowVolume(uint32_t k) { return static_cast<uint8_t>(2 + 2 * ((k * 13 + 5) % 32)); }
-std::vector<uint8_t> rowVolumes() {
-  std::vector<uint8_t> v;
-  for (uint32_t k = 0; k < 32; ++k) v.push_back(rowVolume(k));
-  return v;
-}
-
 S3mCell command(char letter, uint8_t info) {
   S3mCell c;
   c.command = s3mCommand(letter);
@@ -54,70 +47,46 @@ S3mSpec rowsSpec(uint16_t version) {
   return s;
 }
 
-S3mCell loop(uint8_t x) { return command('S', static_cast<uint8_t>(0xB0 | x)); }
+// A command put into pattern 0 of the rows song.
+struct Put {
+  uint32_t row, channel;
+  char letter;
+  uint8_t info;
+};
 
-struct Case {
+struct LoopCase {
   const char* name;
   PlayRules rule;
-  std::function<S3mSpec()> spec;
+  uint16_t version;
+  std::vector<Put> puts;
 };
 
 // The loops: SB0 / SBx in channels 1 and 2, breaks and jumps beside them.
-const Case kLoops[] = {
+const LoopCase kLoops[] = {
     // SB0 and SB1 in channel 1 loop rows 1..3; SB1 in channel 2 on row 5 then goes back
     // to row 4, the row after that loop: one loop for every channel.
-    {"one loop for the song, 3.01", kRuleSt3SongLoop,
-     [] {
-       S3mSpec s = rowsSpec(0x1301);
-       s.at(0, 1, 1) = loop(0);
-       s.at(0, 3, 1) = loop(1);
-       s.at(0, 5, 2) = loop(1);
-       return s;
-     }},
-    {"one loop for the song, 3.21", kRuleSt3SongLoop,
-     [] {
-       S3mSpec s = rowsSpec(0x1320);
-       s.at(0, 1, 1) = loop(0);
-       s.at(0, 3, 1) = loop(1);
-       s.at(0, 5, 2) = loop(1);
-       return s;
-     }},
+    {"one loop for the song, 3.01", kRuleSt3SongLoop, 0x1301, {{1, 1, 'S', 0xB0}, {3, 1, 'S', 0xB1}, {5, 2, 'S', 0xB1}}},
+    {"one loop for the song, 3.21", kRuleSt3SongLoop, 0x1320, {{1, 1, 'S', 0xB0}, {3, 1, 'S', 0xB1}, {5, 2, 'S', 0xB1}}},
     // SB1 in channel 1 and C05 in channel 2 on row 3: the loop first, then the break.
-    {"loop before a break in a later channel", kRuleSt3LoopBeforeBreak,
-     [] {
-       S3mSpec s = rowsSpec(0x1320);
-       s.at(0, 1, 1) = loop(0);
-       s.at(0, 3, 1) = loop(1);
-       s.at(0, 3, 2) = command('C', 0x05);
-       return s;
-     }},
+    {"loop before a break in a later channel", kRuleSt3LoopBeforeBreak, 0x1320,
+     {{1, 1, 'S', 0xB0}, {3, 1, 'S', 0xB1}, {3, 2, 'C', 0x05}}},
     // SB1 in channel 1 and B02 in channel 2: the loop first, then the jump.
-    {"loop before a jump in a later channel", kRuleSt3LoopBeforeBreak,
-     [] {
-       S3mSpec s = rowsSpec(0x1301);
-       s.at(0, 1, 1) = loop(0);
-       s.at(0, 3, 1) = loop(1);
-       s.at(0, 3, 2) = command('B', 2);
-       return s;
-     }},
+    {"loop before a jump in a later channel", kRuleSt3LoopBeforeBreak, 0x1301,
+     {{1, 1, 'S', 0xB0}, {3, 1, 'S', 0xB1}, {3, 2, 'B', 2}}},
     // SB1 in channel 1 jumps, SB2 in channel 2 then ends the shared loop: on to the next
     // pattern's first row.
-    {"a loop ending where another jumps", kRuleSt3LoopBeforeBreak,
-     [] {
-       S3mSpec s = rowsSpec(0x1320);
-       s.at(0, 1, 1) = loop(0);
-       s.at(0, 3, 1) = loop(1);
-       s.at(0, 3, 2) = loop(2);
-       return s;
-     }},
+    {"a loop ending where another jumps", kRuleSt3LoopBeforeBreak, 0x1320,
+     {{1, 1, 'S', 0xB0}, {3, 1, 'S', 0xB1}, {3, 2, 'S', 0xB2}}},
 };
 
 }  // namespace
 
 TEST(S3mFlowRules, LoopsPlayTheReferencesRows) {
   if (const std::string skip = referencePlayerMissing(); !skip.empty()) GTEST_SKIP() << skip;
-  for (const Case& c : kLoops) {
-    RuleModule m{std::string("flow-") + std::to_string(&c - kLoops) + ".s3m", writeS3mFile(c.spec()), c.rule};
+  for (const LoopCase& c : kLoops) {
+    S3mSpec spec = rowsSpec(c.version);
+    for (const Put& put : c.puts) spec.at(0, put.row, put.channel) = command(put.letter, put.info);
+    RuleModule m(std::string("flow-") + std::to_string(&c - kLoops) + ".s3m", writeS3mFile(spec), c.rule);
     m.rowVolumes = rowVolumes();
     const RuleCheck r = checkRule(m);
     ASSERT_EQ("", r.skip + r.error) << c.name;
@@ -156,7 +125,7 @@ TEST(S3mFlowRules, ToneportamentoTakesTheNewInstrumentsTuningOnly) {
   }
   s.at(0, 63, 3) = command('C', 0);
   s.orders = {0};
-  const RuleCheck r = checkRule({"portamento-tuning.s3m", writeS3mFile(s), kRuleSt3PortamentoTuning});
+  const RuleCheck r = checkRule(RuleModule("portamento-tuning.s3m", writeS3mFile(s), kRuleSt3PortamentoTuning));
   ASSERT_EQ("", r.skip + r.error);
   std::printf("on:  %s\noff: %s\n", r.on.summary().c_str(), r.off.summary().c_str());
   EXPECT_EQ(kRuleSt3PortamentoTuning, r.readerRules & kRuleSt3PortamentoTuning);
@@ -196,7 +165,7 @@ TEST(S3mFlowRules, SchismFilesKeepAMemoryPerEffect) {
       s.orders = {0};
       return writeS3mFile(s);
     };
-    RuleModule m{std::string("schism-") + c.first + c.second + ".s3m", file(0x4100)};
+    RuleModule m(std::string("schism-") + c.first + c.second + ".s3m", file(0x4100));
     m.offFile = file(0x1320);
     const RuleCheck r = checkRule(m);
     ASSERT_EQ("", r.skip + r.error) << c.name;

@@ -17,16 +17,8 @@ namespace {
 
 constexpr uint32_t kRows = 8;
 
-// The volume of row k of the song (pattern k / kRows): 32 different even volumes.
-uint8_t rowVolume(uint32_t k) { return static_cast<uint8_t>(2 + 2 * ((k * 13 + 5) % 32)); }
-std::vector<uint8_t> rowVolumes() {
-  std::vector<uint8_t> v;
-  for (uint32_t k = 0; k < 32; ++k) v.push_back(rowVolume(k));
-  return v;
-}
-
 // `patterns` patterns of kRows rows over `channels` channels; channel 0 plays instrument 1
-// (a looped saw) on every row at the row's volume.
+// (a looped saw) on every row at the row's volume (rowVolume).
 Song rowsSong(uint32_t patterns, uint32_t channels, uint8_t speed) {
   Song s;
   initSong(s, true);
@@ -49,27 +41,50 @@ Song rowsSong(uint32_t patterns, uint32_t channels, uint8_t speed) {
   return s;
 }
 
-// Puts an effect into a cell, keeping its note.
-void put(Song& s, uint32_t pattern, uint32_t row, uint32_t channel, uint8_t effect, uint8_t parameter) {
-  SongCell& c = s.patterns[pattern].cells[size_t{row} * s.channels + channel];
-  c.effect = effect;
-  c.parameter = parameter;
-}
+// An effect put into a cell of the rows song (its note kept).
+struct Put {
+  uint32_t pattern, row, channel;
+  uint8_t effect, parameter;
+};
 
-// One channel at speed 6 with the given cells, then empty rows up to 12.
-Song tremorSong(std::vector<SongCell> rows) {
-  Song s = rowsSong(1, 1, 6);
-  rows.resize(12);
-  s.patterns[0].rows = 12;
-  s.patterns[0].cells = rows;
-  return s;
-}
-
-struct Case {
+struct FlowCase {
   const char* name;
   PlayRules rule;  // 0: followed without a switch
-  bool byTicks;    // the point is which ticks sound: compared tick by tick
-  std::function<Song()> song;
+  uint32_t patterns;
+  std::vector<Put> puts;
+};
+
+const FlowCase kFlows[] = {
+    // E60 on row 2 of the first pattern is still the start row of E61 in the second, and
+    // the third pattern then starts at row 2.
+    {"loop start kept across patterns", kRuleFt2LoopMemory, 3,
+     {{0, 2, 1, kEffectPatternLoop, 0}, {1, 4, 1, kEffectPatternLoop, 1}}},
+    // A loop done inside a pattern (rows 1..3 three times): the next pattern starts at row 1.
+    {"next pattern at the loop's row", kRuleFt2LoopMemory, 3,
+     {{0, 1, 1, kEffectPatternLoop, 0}, {0, 3, 1, kEffectPatternLoop, 2}}},
+    // E61 (start row 1) and D05 on row 3: the break goes to the next pattern, row 5.
+    {"loop then break on one row", kRuleFt2LoopWithBreak, 3,
+     {{0, 1, 0, kEffectPatternLoop, 0}, {0, 3, 0, kEffectPatternLoop, 1}, {0, 3, 1, kEffectPatternBreak, 0x05}}},
+    // B02 then E61 (channel 1's start row 0) on row 3: order 2, row 0.
+    {"jump then loop on one row", kRuleFt2LoopWithBreak, 3,
+     {{0, 3, 0, kEffectPositionJump, 2}, {0, 3, 1, kEffectPatternLoop, 1}}},
+    // Break and jump together, in both channel orders; C00 sets volume 0 and D00 breaks
+    // to row 0, neither with a memory of an earlier parameter.
+    {"break and jump together, C00 and D00", 0, 4,
+     {{0, 2, 0, kEffectPositionJump, 2},
+      {0, 2, 1, kEffectPatternBreak, 0x03},
+      {2, 5, 0, kEffectPatternBreak, 0x02},
+      {2, 5, 1, kEffectPositionJump, 3},
+      {3, 1, 0, kEffectSetVolume, 0x20},
+      {3, 3, 0, kEffectSetVolume, 0},
+      {3, 4, 1, kEffectPatternBreak, 0x21},
+      {3, 6, 1, kEffectPatternBreak, 0}}},
+};
+
+// Tremor: one channel at speed 6, the cells of its first rows (12 rows in all).
+struct TickCase {
+  const char* name;
+  std::vector<SongCell> rows;
 };
 
 const SongCell kEmpty{};
@@ -77,110 +92,69 @@ SongCell tremor(uint8_t note, uint8_t instrument, uint8_t parameter) {
   return cell(note, instrument, 0, kEffectTremor, parameter);
 }
 
-const Case kCases[] = {
-    // E60 on row 2 of the first pattern is still the start row of E61 in the second, and
-    // the third pattern then starts at row 2.
-    {"loop start kept across patterns", kRuleFt2LoopMemory, false,
-     [] {
-       Song s = rowsSong(3, 2, 3);
-       put(s, 0, 2, 1, kEffectPatternLoop, 0);
-       put(s, 1, 4, 1, kEffectPatternLoop, 1);
-       return s;
-     }},
-    // A loop done inside a pattern (rows 1..3 twice): the next pattern starts at row 1.
-    {"next pattern at the loop's row", kRuleFt2LoopMemory, false,
-     [] {
-       Song s = rowsSong(3, 2, 3);
-       put(s, 0, 1, 1, kEffectPatternLoop, 0);
-       put(s, 0, 3, 1, kEffectPatternLoop, 2);
-       return s;
-     }},
-    // E61 (start row 1) and D05 on row 3: the break goes to the next pattern, row 5.
-    {"loop then break on one row", kRuleFt2LoopWithBreak, false,
-     [] {
-       Song s = rowsSong(3, 2, 3);
-       put(s, 0, 1, 0, kEffectPatternLoop, 0);
-       put(s, 0, 3, 0, kEffectPatternLoop, 1);
-       put(s, 0, 3, 1, kEffectPatternBreak, 0x05);
-       return s;
-     }},
-    // B02 then E61 (channel 1's start row 0) on row 3: order 2, row 0.
-    {"jump then loop on one row", kRuleFt2LoopWithBreak, false,
-     [] {
-       Song s = rowsSong(3, 2, 3);
-       put(s, 0, 3, 0, kEffectPositionJump, 2);
-       put(s, 0, 3, 1, kEffectPatternLoop, 1);
-       return s;
-     }},
-    // Break and jump together, in both channel orders; C00 sets volume 0 and D00 breaks
-    // to row 0, neither with a memory of an earlier parameter.
-    {"break and jump together, C00 and D00", 0, false,
-     [] {
-       Song s = rowsSong(4, 2, 3);
-       put(s, 0, 2, 0, kEffectPositionJump, 2);
-       put(s, 0, 2, 1, kEffectPatternBreak, 0x03);
-       put(s, 2, 5, 0, kEffectPatternBreak, 0x02);
-       put(s, 2, 5, 1, kEffectPositionJump, 3);
-       put(s, 3, 1, 0, kEffectSetVolume, 0x20);
-       put(s, 3, 3, 0, kEffectSetVolume, 0);
-       put(s, 3, 4, 1, kEffectPatternBreak, 0x21);
-       put(s, 3, 6, 1, kEffectPatternBreak, 0);
-       return s;
-     }},
+const TickCase kTremors[] = {
     // T21 on three rows: three ticks on, two off, counted on the ticks after each row's
     // first; the off phase it ends in holds over the empty rows, until the instrument
     // number on row 8.
-    {"tremor's off phase holds", kRuleFt2Tremor, true,
-     [] {
-       return tremorSong({tremor(49, 1, 0x21), tremor(0, 0, 0x21), tremor(0, 0, 0x21), kEmpty, kEmpty, kEmpty,
-                          kEmpty, kEmpty, cell(0, 1), kEmpty, kEmpty, kEmpty});
-     }},
+    {"tremor's off phase holds",
+     {tremor(49, 1, 0x21), tremor(0, 0, 0x21), tremor(0, 0, 0x21), kEmpty, kEmpty, kEmpty, kEmpty, kEmpty,
+      cell(0, 1)}},
     // T11 runs on across rows, a new parameter, an empty row and a delayed note without an
     // instrument (ED2); an instrument number alone starts it afresh.
-    {"tremor runs on, an instrument resets it", kRuleFt2Tremor, true,
-     [] {
-       return tremorSong({tremor(49, 1, 0x11), tremor(0, 0, 0), tremor(0, 0, 0x11), kEmpty, tremor(0, 0, 0),
-                          cell(49, 0, 0, kEffectNoteDelay, 2), tremor(0, 0, 0), tremor(0, 1, 0), tremor(0, 0, 0),
-                          cell(0, 1), kEmpty, kEmpty});
-     }},
+    {"tremor runs on, an instrument resets it",
+     {tremor(49, 1, 0x11), tremor(0, 0, 0), tremor(0, 0, 0x11), kEmpty, tremor(0, 0, 0),
+      cell(49, 0, 0, kEffectNoteDelay, 2), tremor(0, 0, 0), tremor(0, 1, 0), tremor(0, 0, 0), cell(0, 1)}},
     // A note delay (ED3) and then tremor: the delayed note starts the count like any
     // note with an instrument.
-    {"tremor after a note delay", kRuleFt2Tremor, true,
-     [] {
-       return tremorSong({cell(49, 1, 0, kEffectNoteDelay, 3), tremor(0, 0, 0x21), tremor(0, 0, 0x21), kEmpty,
-                          cell(49, 1, 0, kEffectNoteDelay, 2), tremor(0, 0, 0x12), tremor(0, 0, 0x12), kEmpty,
-                          cell(0, 1), kEmpty, kEmpty, kEmpty});
-     }},
+    {"tremor after a note delay",
+     {cell(49, 1, 0, kEffectNoteDelay, 3), tremor(0, 0, 0x21), tremor(0, 0, 0x21), kEmpty,
+      cell(49, 1, 0, kEffectNoteDelay, 2), tremor(0, 0, 0x12), tremor(0, 0, 0x12), kEmpty, cell(0, 1)}},
 };
 
 }  // namespace
 
-TEST(XmFlowRules, EachRulePlaysAsOpenmptAndPartsFromItWhenOff) {
+TEST(XmFlowRules, LoopsBreaksAndJumpsPlayTheReferencesRows) {
   if (const std::string skip = referencePlayerMissing(); !skip.empty()) GTEST_SKIP() << skip;
-  for (const Case& c : kCases) {
-    const std::string name = std::string("flow-") + std::to_string(&c - kCases) + ".xm";
-    RuleModule m{name, xmOf(c.song()), c.rule};
-    if (!c.byTicks) m.rowVolumes = rowVolumes();
+  for (const FlowCase& c : kFlows) {
+    Song song = rowsSong(c.patterns, 2, 3);
+    for (const Put& put : c.puts) {
+      SongCell& at = song.patterns[put.pattern].cells[size_t{put.row} * song.channels + put.channel];
+      at.effect = put.effect;
+      at.parameter = put.parameter;
+    }
+    RuleModule m(std::string("flow-") + std::to_string(&c - kFlows) + ".xm", xmOf(song), c.rule);
+    m.rowVolumes = rowVolumes();
     const RuleCheck r = checkRule(m);
     ASSERT_EQ("", r.skip + r.error) << c.name;
-    std::printf("%s\n  on:  %s\n  off: %s\n", c.name, r.on.summary().c_str(), r.off.summary().c_str());
+    std::printf("%s\n  on:  %s\n  off: %s\n  rows openmpt123 %s\n  rows ours       %s\n  rows rule off   %s\n", c.name,
+                r.on.summary().c_str(), r.off.summary().c_str(), r.rowsTheirs.c_str(), r.rowsOn.c_str(),
+                r.rowsOff.c_str());
     EXPECT_EQ(c.rule, r.readerRules & c.rule) << c.name << ": the XM reader sets the rule";
     EXPECT_TRUE(r.meetsOn()) << c.name << ": " << r.on.summary();
-    if (c.byTicks) {
-      std::printf("  ticks openmpt123 %s\n  ticks ours       %s\n  ticks rule off   %s\n", r.ticksTheirs.c_str(),
-                  r.ticksOn.c_str(), r.ticksOff.c_str());
-      EXPECT_EQ(r.ticksTheirs, r.ticksOn) << c.name;
-      if (c.rule) {
-        EXPECT_NE(r.ticksTheirs, r.ticksOff) << c.name << ": the same with the rule off";
-      }
-    } else {
-      std::printf("  rows openmpt123 %s\n  rows ours       %s\n  rows rule off   %s\n", r.rowsTheirs.c_str(),
-                  r.rowsOn.c_str(), r.rowsOff.c_str());
-      EXPECT_EQ(r.rowsTheirs, r.rowsOn) << c.name;
-      if (c.rule) {
-        EXPECT_NE(r.rowsTheirs, r.rowsOff) << c.name << ": the same rows with the rule off";
-        EXPECT_FALSE(r.meetsOff()) << c.name << ": agrees with the rule off too: " << r.off.summary();
-      }
+    EXPECT_EQ(r.rowsTheirs, r.rowsOn) << c.name;
+    if (c.rule) {
+      EXPECT_NE(r.rowsTheirs, r.rowsOff) << c.name << ": the same rows with the rule off";
+      EXPECT_FALSE(r.meetsOff()) << c.name << ": agrees with the rule off too: " << r.off.summary();
     }
+  }
+}
+
+TEST(XmFlowRules, TremorSoundsOnTheReferencesTicks) {
+  if (const std::string skip = referencePlayerMissing(); !skip.empty()) GTEST_SKIP() << skip;
+  for (const TickCase& c : kTremors) {
+    Song song = rowsSong(1, 1, 6);
+    song.patterns[0].rows = 12;
+    song.patterns[0].cells = c.rows;
+    song.patterns[0].cells.resize(12);
+    const RuleCheck r = checkRule(RuleModule(std::string("tremor-") + std::to_string(&c - kTremors) + ".xm",
+                                             xmOf(song), kRuleFt2Tremor));
+    ASSERT_EQ("", r.skip + r.error) << c.name;
+    std::printf("%s\n  on:  %s\n  off: %s\n  ticks openmpt123 %s\n  ticks ours       %s\n  ticks rule off   %s\n",
+                c.name, r.on.summary().c_str(), r.off.summary().c_str(), r.ticksTheirs.c_str(), r.ticksOn.c_str(),
+                r.ticksOff.c_str());
+    EXPECT_EQ(kRuleFt2Tremor, r.readerRules & kRuleFt2Tremor) << c.name << ": the XM reader sets the rule";
+    EXPECT_TRUE(r.meetsOn()) << c.name << ": " << r.on.summary();
+    EXPECT_EQ(r.ticksTheirs, r.ticksOn) << c.name;
+    EXPECT_NE(r.ticksTheirs, r.ticksOff) << c.name << ": the same ticks with the rule off";
   }
 }
