@@ -167,9 +167,21 @@ sound)
 
 escape|close)
   start_silent_show
-  if [ "$case_name" = escape ]; then key=Escape; else key=alt+F4; fi
-  asked_ms=$(now_ms)
-  xdotool key "$key"
+  if [ "$case_name" = escape ]; then
+    key=Escape
+    asked_ms=$(now_ms)
+    xdotool key Escape
+  else
+    # Alt held down a moment before F4, so that a busy X server or Wine cannot see the F4
+    # before the modifier.
+    key=alt+F4
+    xdotool keydown alt
+    sleep 0.1
+    asked_ms=$(now_ms)
+    xdotool key F4
+    sleep 0.1
+    xdotool keyup alt
+  fi
   wait_for_end 5000 || fail "still running 5 s after $key"
   [ "$rc" -eq 0 ] || fail "exit code $rc after $key"
   [ $((ended_ms - asked_ms)) -le 1000 ] || fail "ended $((ended_ms - asked_ms)) ms after $key (at most 1000)"
