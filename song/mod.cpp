@@ -501,7 +501,7 @@ std::string readMod(const uint8_t* bytes, size_t size, Song& song, std::vector<s
   if (length < 1 || length > kOrderSlots) return formatLine("song length %u (1 to 128 allowed)", length);
 
   initSong(song, false);
-  song.rules = kRuleAmigaPeriods;
+  song.rules = kRuleAmigaPeriods | kRuleLoneInstrumentSelects;
   char name[kTitleBytes + 1] = {};
   std::memcpy(name, bytes, kTitleBytes);
   song.name = name;
