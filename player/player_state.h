@@ -101,12 +101,20 @@ struct ChannelState {
   uint8_t tremorCounter;
   uint8_t tremorCycle;
   uint8_t tremorOnLength;
+  // The entry of a delayed note, taken on the delay's tick (kRuleFt2NoteDelay).
+  uint8_t delayedNote;
+  uint8_t delayedInstrument;
+  uint8_t delayedVolume;  // the whole volume byte
+  // Where tone portamento moves the pitch value under kRuleFt2PortamentoTargetKept:
+  // kPortamentoNone, kPortamentoFalling or kPortamentoRising.
+  uint8_t portamentoDirection;
 };
 
 constexpr uint32_t kNoRestart = 0xFFFFFFFFu;
 constexpr uint32_t kNoPendingOrder = 0xFFFFFFFFu;
 constexpr uint8_t kNoEffect = 0xFF;
 constexpr uint16_t kFullFade = 0x8000;
+constexpr uint8_t kPortamentoNone = 0, kPortamentoFalling = 1, kPortamentoRising = 2;
 
 struct PlayerState {
   uint8_t globalVolume;

@@ -206,6 +206,7 @@ ModuleImage imageOf(const Song& song) {
     m.size = m.bytes.size();
     m.bytes.resize(m.size + kImageSlack, 0);
     m.song = song;
+    m.rules = song.rules;
     return m;
 }
 
