@@ -2,7 +2,7 @@
 #include "app/shell.h"
 
 #include "synth/show_module.h"
-#include "app/window.h"
+#include "app/window_input.h"
 #include "display/display.h"
 #include "display/frame.h"
 #include "platform/memory.h"

@@ -8,6 +8,7 @@
 
 #include "data/embedded_data.h"
 #include "render/mesh_build.h"
+#include "render/face_sort.h"
 #include "render/mesh_transform.h"
 #include "render/vertex_animation.h"
 

@@ -7,14 +7,14 @@ set(DEMO_WEB_DIR ${PROJECT_SOURCE_DIR}/build/web CACHE PATH "Where the page is w
 # GCC vectors directly); the same integer results as the native build.
 add_compile_options(-msimd128 -msse2)
 
-foreach(dir platform data render fx player synth display timeline hosts app)
+foreach(dir base platform data render fx player synth display timeline hosts app)
   add_subdirectory(${dir})
 endforeach()
 
 # The page's player runs in the worklet: the page keeps the player's code for its bench
 # mode, but its outside is the link to the worklet (player/worker/sound_link.cpp).
 get_target_property(player_srcs demo_player SOURCES)
-set(stream_src ${PROJECT_SOURCE_DIR}/player/sound_output.cpp)
+set(stream_src ${PROJECT_SOURCE_DIR}/player/player.cpp)
 list(REMOVE_ITEM player_srcs ${stream_src})
 set_target_properties(demo_player PROPERTIES SOURCES "${player_srcs}")
 
@@ -46,7 +46,7 @@ set_source_files_properties(${sound_js} PROPERTIES HEADER_FILE_ONLY ON)
 set_target_properties(hollowtide PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${DEMO_WEB_DIR})
 target_include_directories(hollowtide PRIVATE ${PROJECT_SOURCE_DIR})
 target_link_libraries(hollowtide PRIVATE
-  demo_app demo_timeline demo_display demo_fx demo_render demo_player demo_synth demo_data demo_platform demo_platform_web)
+  demo_app demo_timeline demo_display demo_fx demo_render demo_player demo_synth demo_data demo_platform demo_base demo_platform_web)
 target_link_options(hollowtide PRIVATE ${common_link} -sINITIAL_MEMORY=64MB -sTOTAL_STACK=1MB
   -sMODULARIZE=1 -sEXPORT_NAME=HollowtideProgram -sENVIRONMENT=web --no-entry
   -sEXPORTED_FUNCTIONS=_webStartShow,_webFrame,_webRenderAt,_webBuildModuleImage,_webModuleImageBytes,_webBench,_webPresentFrame,_webWindowEvent

@@ -5,14 +5,14 @@ set(DEMO_WINDOWS_DIR ${PROJECT_SOURCE_DIR}/build/windows CACHE PATH "Where the p
 set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${DEMO_WINDOWS_DIR})
 find_package(Threads REQUIRED)
 
-set(DEMO_ALL_LIBS demo_app demo_timeline demo_display demo_fx demo_render demo_player demo_synth demo_data demo_platform)
-foreach(dir platform data render fx player synth display timeline song hosts app)
+set(DEMO_ALL_LIBS demo_app demo_timeline demo_display demo_fx demo_render demo_player demo_synth demo_data demo_platform demo_base)
+foreach(dir base platform data render fx player synth display timeline song hosts app)
   add_subdirectory(${dir})
 endforeach()
 
 # bench/ without Google Benchmark, which MinGW-w64 does not have: demo-bench only.
 set(benchmark_FOUND FALSE)
 add_subdirectory(bench)
-foreach(tool files frame-digest xm-export play)
+foreach(tool files frame-digest xm-export play small)
   add_subdirectory(tools/${tool})
 endforeach()

@@ -20,6 +20,8 @@
 #include <wasm_simd128.h>
 #endif
 
+RgbPlaces PresentRgbPlaces;
+
 namespace {
 constexpr int kBandFirstPixel = kBandTop * kScreenWidth;                     // 64,000
 constexpr int kBandPixels = kCanvasHeight * kScreenWidth;                    // 179,200
@@ -99,15 +101,6 @@ SCALAR_LOOP void ExpandBand16(const uint8_t* __restrict in, const uint16_t* tabl
   }
 }
 
-// An eight-pixel step writes 24 bytes as three 64-bit words: pixels 0, 1 and the low two
-// bytes of 2; the high byte of 2, 3, 4 and the low byte of 5; the rest of 5, 6 and 7. Each
-// colour's 24-bit word is kept shifted to each of those ten places, so that a step is one
-// read of the Canvas, ten look-ups, seven ors and three stores.
-struct RgbPlaces {
-  static constexpr int kShift[10] = {0, 24, 48, -16, 8, 32, 56, -8, 16, 40};  // < 0: right
-  uint64_t at[10][256];
-};
-
 void BuildRgbPlaces(RgbPlaces& places) {
   for (int k = 0; k < 256; ++k) {
     const uint64_t rgb = RgbBytes(PaletteTable[k]);
@@ -148,17 +141,12 @@ const uint16_t* ConvertPalette16(uint16_t* table) {
   return table;
 }
 
-// The ten tables (20 KB) cost about 40,000 instructions to build, and the colours change
-// on few frames: they are rebuilt only when PaletteTable differs from the colours they were
-// built from.
 const RgbPlaces& CurrentRgbPlaces() {
-  static RgbPlaces places;
-  static uint32_t builtFrom[256];
-  static bool built = false;
-  if (!built || std::memcmp(builtFrom, PaletteTable, sizeof builtFrom) != 0) {
+  RgbPlaces& places = PresentRgbPlaces;
+  if (!places.built || std::memcmp(places.builtFrom, PaletteTable, sizeof places.builtFrom) != 0) {
     BuildRgbPlaces(places);
-    std::memcpy(builtFrom, PaletteTable, sizeof builtFrom);
-    built = true;
+    std::memcpy(places.builtFrom, PaletteTable, sizeof places.builtFrom);
+    places.built = true;
   }
   return places;
 }

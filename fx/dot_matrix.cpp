@@ -19,16 +19,14 @@ namespace {
 
 constexpr float kStepMs = 10.0f;
 
-struct LatticeRowTable {
-  int32_t y[kLatticeRows];
-  LatticeRowTable() {
-    for (int r = 0; r < kLatticeRows; ++r) y[r] = RoundToInt(r * 15.5 + 7.0);
+// The lattice rows' y = nearest(15.5r + 7), worked out on first use.
+const int32_t* LatticeRowsY() {
+  DotMatrixState& s = DotMatrix;
+  if (!s.latticeRowsBuilt) {
+    for (int r = 0; r < kLatticeRows; ++r) s.latticeRowY[r] = RoundToInt(r * 15.5 + 7.0);
+    s.latticeRowsBuilt = 1;
   }
-};
-
-const LatticeRowTable& LatticeRowsTable() {
-  static const LatticeRowTable table;
-  return table;
+  return s.latticeRowY;
 }
 
 // The stored dot picture, copied once from the built-in data; a missing or short file
@@ -62,12 +60,12 @@ const SpriteStamp& ParticleStamp(int32_t k, int32_t m) {
 
 // One sprite call per visible dot, in grid order.
 void DrawDotsAsSprites(int32_t size, uint8_t intensity, bool add, uint8_t* target) {
-  const LatticeRowTable& rows = LatticeRowsTable();
+  const int32_t* rowY = LatticeRowsY();
   for (int r = 0; r < kLatticeRows; ++r) {
     const uint8_t* cells = DotMatrix.grid + kDotColumns * r;
     for (int c = 0; c < kLatticeColumns; ++c) {
       if (cells[c] + 2 >= 5) continue;
-      (add ? DrawSpriteAdd : DrawSpriteSub)(LatticeX(c), rows.y[r], size, intensity,
+      (add ? DrawSpriteAdd : DrawSpriteSub)(LatticeX(c), rowY[r], size, intensity,
                                             Assets.maps[cells[c] + 2], target);
     }
   }
@@ -81,12 +79,12 @@ void DrawDotRow(int32_t y, bool add, uint8_t* targetRow) {
   const int32_t half = s.stamps[0].stamp.half, edge = s.stamps[0].stamp.edge;
   constexpr uint64_t kAllChunks = (uint64_t{1} << (kCanvasWidth / 16)) - 1;
   constexpr int kOrder[3] = {2, 0, 1};  // discs, rings, outer rings
-  const LatticeRowTable& rows = LatticeRowsTable();
+  const int32_t* rowY = LatticeRowsY();
   uint64_t saturated = 0;
   for (int kind : kOrder) {
     LazyStamp& stamp = s.stamps[kind];
     for (int r = 0; r < kLatticeRows; ++r) {
-      const int32_t top = rows.y[r] - half;
+      const int32_t top = rowY[r] - half;
       if (y < top || y >= top + edge || s.dotCount[kind][r] == 0) continue;
       const uint8_t* amounts = nullptr;
       for (int i = 0; i < s.dotCount[kind][r]; ++i) {
@@ -124,13 +122,13 @@ void DrawDotsByRow(bool add, uint8_t* target) {
     for (int32_t y = 0; y < kCanvasHeight; ++y) DrawDotRow(y, add, target + y * kCanvasWidth);
     return;
   }
-  const LatticeRowTable& rows = LatticeRowsTable();
+  const int32_t* rowY = LatticeRowsY();
   for (int kind = 0; kind < 3; ++kind) {
     for (int32_t j = 0; j < edge; ++j) LazyStampRow(s.stamps[kind], j);
     for (int r = 0; r < kLatticeRows; ++r) {
       for (int i = 0; i < s.dotCount[kind][r]; ++i) {
         (add ? StampAdd : StampSub)(s.stamps[kind].stamp, LatticeX(s.dotColumns[kind][r][i]),
-                                    rows.y[r], target);
+                                    rowY[r], target);
       }
     }
   }
@@ -140,7 +138,7 @@ void DrawDotsByRow(bool add, uint8_t* target) {
 
 int32_t LatticeX(int32_t column) { return 7 + 16 * column; }
 
-int32_t LatticeY(int32_t row) { return LatticeRowsTable().y[row]; }
+int32_t LatticeY(int32_t row) { return LatticeRowsY()[row]; }
 
 void ResetDotGrid() {
   std::memset(DotMatrix.grid, kDotEmpty, sizeof DotMatrix.grid);
@@ -228,14 +226,14 @@ void SeedParticleField() {
 void DrawParticleField(uint8_t* target) {
   if (!DotMatrix.seeded) SeedParticleField();
   const int32_t elapsed = (DemoTime - DotMatrix.seedTime) / 10;
-  const LatticeRowTable& rows = LatticeRowsTable();
+  const int32_t* rowY = LatticeRowsY();
   for (int r = 0; r < kLatticeRows; ++r) {
     const int32_t* phase = DotMatrix.phases + kDotColumns * r;
     for (int c = 0; c < kLatticeColumns; ++c) {
       const int32_t p = phase[c];
       const int32_t m = (p + elapsed) % 4096;
       if (m >= 255 || m < 2) continue;  // sizes 0 and 1 draw nothing
-      StampAdd(ParticleStamp(p % 3, m), LatticeX(c), rows.y[r], target);
+      StampAdd(ParticleStamp(p % 3, m), LatticeX(c), rowY[r], target);
     }
   }
 }

@@ -31,6 +31,8 @@ struct DotMatrixState {
   int32_t phases[kDotCells];     // particle phases 0..32767
   int32_t seeded;                // 1 after the first seeding
   int32_t seedTime;              // DemoTime of the seeding
+  int32_t latticeRowY[kLatticeRows];  // y of each lattice row
+  int32_t latticeRowsBuilt;
   // The three dot images (maps 2, 3, 4) pre-scaled for the size and intensity drawn last.
   LazyStamp stamps[3];
   uint8_t stampStorage[3][kStampMaxEdge * kStampMaxEdge];

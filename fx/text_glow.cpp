@@ -1,5 +1,7 @@
 // The two glow stamps of the text overlay: a strip, sharp or row-blurred, added to or
 // subtracted from the target together with an offset shadow of the opposite sign.
+#include "fx/text_glow.h"
+
 #include <algorithm>
 #include <type_traits>
 
@@ -7,7 +9,6 @@
 #include "fx/blur.h"
 #include "base/blend.h"
 #include "fx/scene_state.h"
-#include "fx/text_overlay.h"
 #include "base/wide_loops.h"
 
 #if DEMO_WIDE_SSE2

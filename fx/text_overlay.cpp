@@ -1,4 +1,5 @@
 // The text overlay: the fade law per entry and the text draw into the strip.
+#include "fx/text_glow.h"
 #include "fx/text_overlay.h"
 
 #include <cstdlib>

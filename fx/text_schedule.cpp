@@ -1,9 +1,10 @@
 // The text schedule: fixed times and places of the poem and credits lines.
+#include "fx/text_schedule.h"
+
 #include <cstdint>
 
 #include "data/embedded_data.h"
 #include "fx/text_lines.h"
-#include "fx/text_overlay.h"
 
 TextScheduleState TextSchedule;
 

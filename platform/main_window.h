@@ -1,5 +1,5 @@
 // The main window record: the handle the display takes for the full screen and the
-// quit flag the window's inputs set (app/window.h). Main thread only.
+// quit flag the window's inputs set (app/window_input.h). Main thread only.
 #pragma once
 #include <cstdint>
 

@@ -71,20 +71,25 @@ bool applyEndRule(ChannelState& ch) {
 }
 
 // Frames the voice can move before it reaches its boundary (it is not there yet).
+// The voice's per-frame increment: the 6.10 step and the finer bits below it.
+inline uint64_t voiceIncrement(const ChannelState& ch) {
+  return uint64_t{ch.step_6_10} << 22 | ch.stepBelow_22;
+}
+
 uint32_t framesToBoundary(const ChannelState& ch, uint32_t limit) {
-  const uint32_t step = ch.step_6_10;
-  if (step == 0) return limit;
+  const uint64_t increment = voiceIncrement(ch);
+  if (increment == 0) return limit;
+  // Whole divisions of the 32.32 gap: the same frame counts as dividing the gap rounded to
+  // 22 bits by the 6.10 step alone when the finer bits are 0.
   uint64_t frames;
   if (ch.type & kSampleBackwards) {
-    const uint64_t gap_22 =
-        static_cast<uint64_t>(ch.position_32_32 - (static_cast<int64_t>(ch.end) << kFracBits32_32)) >>
-        22;
-    frames = gap_22 / step + 1;
+    const uint64_t gap =
+        static_cast<uint64_t>(ch.position_32_32 - (static_cast<int64_t>(ch.end) << kFracBits32_32));
+    frames = gap / increment + 1;
   } else {
     const uint64_t gap =
         static_cast<uint64_t>((static_cast<int64_t>(ch.end) << kFracBits32_32) - ch.position_32_32);
-    const uint64_t gap_22 = (gap + (uint64_t{1} << 22) - 1) >> 22;
-    frames = (gap_22 + step - 1) / step;
+    frames = gap / increment + (gap % increment != 0);
   }
   return frames < limit ? static_cast<uint32_t>(frames) : limit;
 }
@@ -99,7 +104,7 @@ void mixVoice(PlayerState& p, ChannelState& ch, int32_t* out, uint32_t n) {
   const bool is16 = (ch.type & kSample16Bit) != 0;
   p.leftGain = static_cast<uint32_t>(ch.mixVolume) * (255u - ch.mixPanning) << (is16 ? 0 : 8);
   p.rightGain = static_cast<uint32_t>(ch.mixVolume) * ch.mixPanning << (is16 ? 0 : 8);
-  const int64_t increment = static_cast<int64_t>(ch.step_6_10) << 22;
+  const int64_t increment = static_cast<int64_t>(voiceIncrement(ch));
   p.voiceFramesLeft = n;
   MixSpan span{out, ch.sampleData, ch.readableValues, 0, 0, 0, p.leftGain, p.rightGain};
   while (p.voiceFramesLeft != 0) {

@@ -1,5 +1,5 @@
 // Clipping of the mixer's sums into 16-bit output, shared by the stream and the offline tools.
-#include "player/player.h"
+#include "player/pcm.h"
 
 int16_t clipSample(int32_t sum) {
   return static_cast<int16_t>(sum < -kPcmLimit ? -kPcmLimit : sum > kPcmLimit ? kPcmLimit : sum);

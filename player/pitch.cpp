@@ -19,6 +19,90 @@ uint32_t expPitch(int32_t x) {
   return static_cast<uint32_t>(f);
 }
 
+namespace {
+
+// ProTracker's periods in quarter Amiga periods, C-1 to B-3 (the player's notes 37 to 72),
+// for each finetune nibble (0..7 up, 8..15 = -8..-1). Octave 1 is the tracker's table; the
+// octaves above halve its finetuned rows (quarters), the untuned row keeps the tracker's
+// own integer periods, and no period goes below B-3's 113.
+constexpr uint16_t kAmigaQuarterPeriods[16][36] = {
+    {3424, 3232, 3048, 2880, 2712, 2560, 2416, 2280, 2152, 2032, 1920, 1812, 1712, 1616, 1524, 1440, 1356, 1280, 1208, 1140, 1076, 1016, 960, 904, 856, 808, 760, 720, 680, 640, 604, 572, 540, 508, 480, 453},
+    {3400, 3208, 3028, 2860, 2696, 2548, 2404, 2268, 2140, 2020, 1908, 1800, 1700, 1604, 1514, 1430, 1348, 1274, 1202, 1134, 1070, 1010, 954, 900, 850, 802, 757, 715, 674, 637, 601, 567, 535, 505, 477, 452},
+    {3376, 3184, 3008, 2836, 2680, 2528, 2388, 2252, 2128, 2008, 1896, 1788, 1688, 1592, 1504, 1418, 1340, 1264, 1194, 1126, 1064, 1004, 948, 894, 844, 796, 752, 709, 670, 632, 597, 563, 532, 502, 474, 452},
+    {3352, 3164, 2984, 2816, 2660, 2512, 2368, 2236, 2112, 1992, 1880, 1776, 1676, 1582, 1492, 1408, 1330, 1256, 1184, 1118, 1056, 996, 940, 888, 838, 791, 746, 704, 665, 628, 592, 559, 528, 498, 470, 452},
+    {3328, 3140, 2964, 2796, 2640, 2492, 2352, 2220, 2096, 1980, 1868, 1764, 1664, 1570, 1482, 1398, 1320, 1246, 1176, 1110, 1048, 990, 934, 882, 832, 785, 741, 699, 660, 623, 588, 555, 524, 495, 467, 452},
+    {3304, 3116, 2944, 2776, 2620, 2476, 2336, 2204, 2080, 1964, 1852, 1748, 1652, 1558, 1472, 1388, 1310, 1238, 1168, 1102, 1040, 982, 926, 874, 826, 779, 736, 694, 655, 619, 584, 551, 520, 491, 463, 452},
+    {3280, 3096, 2920, 2756, 2604, 2456, 2320, 2188, 2064, 1948, 1840, 1736, 1640, 1548, 1460, 1378, 1302, 1228, 1160, 1094, 1032, 974, 920, 868, 820, 774, 730, 689, 651, 614, 580, 547, 516, 487, 460, 452},
+    {3256, 3072, 2900, 2736, 2584, 2440, 2300, 2172, 2052, 1936, 1828, 1724, 1628, 1536, 1450, 1368, 1292, 1220, 1150, 1086, 1026, 968, 914, 862, 814, 768, 725, 684, 646, 610, 575, 543, 513, 484, 457, 452},
+    {3628, 3424, 3232, 3048, 2880, 2712, 2560, 2416, 2280, 2152, 2032, 1920, 1814, 1712, 1616, 1524, 1440, 1356, 1280, 1208, 1140, 1076, 1016, 960, 907, 856, 808, 762, 720, 678, 640, 604, 570, 538, 508, 480},
+    {3600, 3400, 3208, 3028, 2860, 2700, 2544, 2404, 2268, 2140, 2020, 1908, 1800, 1700, 1604, 1514, 1430, 1350, 1272, 1202, 1134, 1070, 1010, 954, 900, 850, 802, 757, 715, 675, 636, 601, 567, 535, 505, 477},
+    {3576, 3376, 3184, 3008, 2836, 2680, 2528, 2388, 2252, 2128, 2008, 1896, 1788, 1688, 1592, 1504, 1418, 1340, 1264, 1194, 1126, 1064, 1004, 948, 894, 844, 796, 752, 709, 670, 632, 597, 563, 532, 502, 474},
+    {3548, 3352, 3164, 2984, 2816, 2660, 2512, 2368, 2236, 2112, 1992, 1880, 1774, 1676, 1582, 1492, 1408, 1330, 1256, 1184, 1118, 1056, 996, 940, 887, 838, 791, 746, 704, 665, 628, 592, 559, 528, 498, 470},
+    {3524, 3328, 3140, 2964, 2796, 2640, 2492, 2352, 2220, 2096, 1976, 1868, 1762, 1664, 1570, 1482, 1398, 1320, 1246, 1176, 1110, 1048, 988, 934, 881, 832, 785, 741, 699, 660, 623, 588, 555, 524, 494, 467},
+    {3500, 3304, 3116, 2944, 2776, 2620, 2476, 2336, 2204, 2080, 1964, 1852, 1750, 1652, 1558, 1472, 1388, 1310, 1238, 1168, 1102, 1040, 982, 926, 875, 826, 779, 736, 694, 655, 619, 584, 551, 520, 491, 463},
+    {3472, 3280, 3096, 2920, 2756, 2604, 2456, 2320, 2188, 2064, 1948, 1840, 1736, 1640, 1548, 1460, 1378, 1302, 1228, 1160, 1094, 1032, 974, 920, 868, 820, 774, 730, 689, 651, 614, 580, 547, 516, 487, 460},
+    {3448, 3256, 3072, 2900, 2736, 2584, 2440, 2300, 2172, 2052, 1936, 1828, 1724, 1628, 1536, 1450, 1368, 1292, 1220, 1150, 1086, 1026, 968, 914, 862, 814, 768, 725, 684, 646, 610, 575, 543, 513, 484, 457},
+};
+constexpr uint32_t kAmigaFirstNote = 37;
+constexpr uint32_t kAmigaNotes = 36;
+// Clocks in song periods (16 to an Amiga period) per second: the PAL Amiga's 3,546,895 Hz,
+// and Scream Tracker's 14,317,056 Hz over its periods of 4 to an Amiga period. The 32.32
+// increment per output frame is clock x 2^32 / (44,100 x period).
+constexpr uint64_t kAmigaClockSongPeriods = uint64_t{3546895} * 16;
+constexpr uint64_t kScreamClockSongPeriods = uint64_t{14317056} * 4;
+constexpr uint32_t kOutputRate = 44100;
+// Scream Tracker's periods of octave 0 (C-0 to B-0), 4 to an Amiga period.
+constexpr uint32_t kScreamOctave0[12] = {27392, 25856, 24384, 23040, 21696, 20480,
+                                         19328, 18240, 17216, 16256, 15360, 14512};
+constexpr uint32_t kScreamLowestPeriod = 64;
+// The player's C-4 (note 49, pitch offset 0): linear value 0, period 6848, at 8363 Hz.
+constexpr uint64_t kReferenceRate = 8363;
+constexpr uint64_t kReferencePeriod = 6848;
+
+}  // namespace
+
+int32_t amigaNotePeriod(uint32_t note, int16_t pitchOffset) {
+  const uint32_t finetune = static_cast<uint32_t>(pitchOffset / 32) & 15;
+  // Notes outside ProTracker's three octaves: the nearest octave's period doubled or halved.
+  int32_t octaves = 0;
+  int32_t n = static_cast<int32_t>(note) - static_cast<int32_t>(kAmigaFirstNote);
+  while (n < 0) n += 12, --octaves;
+  while (n >= static_cast<int32_t>(kAmigaNotes)) n -= 12, ++octaves;
+  const int32_t songPeriod = kAmigaQuarterPeriods[finetune][n] * 4;
+  return octaves < 0 ? songPeriod << -octaves : songPeriod >> octaves;
+}
+
+int32_t screamNotePeriod(uint32_t note, int16_t pitchOffset) {
+  const uint32_t octave = (note - 1) / 12, semitone = (note - 1) % 12;
+  // C2SPD / 8363 = 2^(pitch offset / 3072) = expPitch(-offset) / expPitch(0), in integers.
+  const uint64_t rate6848 = expPitch(-pitchOffset);
+  // 8363 x period0 / (C2SPD << octave), with C2SPD = 8363 x rate6848 / 6848.
+  const uint64_t period = uint64_t{kScreamOctave0[semitone]} * expPitch(0) / (rate6848 << octave);
+  const uint64_t st3 = period > kScreamLowestPeriod ? period : kScreamLowestPeriod;
+  return static_cast<int32_t>(st3 * 4);  // song periods
+}
+
+uint64_t exactIncrement_32_32(const PlayerState& p, int32_t tickPeriod) {
+  constexpr uint64_t kMax = (uint64_t{1} << 38) - 1;  // what step_6_10 and its fraction hold
+  uint64_t increment;
+  if (linearPitch(p)) {
+    // 8363 Hz at expPitch(0) = 6848: 8363 x expPitch(v) x 2^32 / (6848 x 44,100), the
+    // division in two steps so that nothing passes 64 bits (the numerator before the shift
+    // is below 2^37, the divisor below 2^29).
+    const uint64_t numerator = uint64_t{expPitch(tickPeriod)} * kReferenceRate;
+    const uint64_t divisor = kReferencePeriod * kOutputRate;
+    increment = (numerator / divisor << 32) + ((numerator % divisor) << 32) / divisor;
+  } else {
+    // A period below zero compares unsigned, as in the plain step: a voice at rest.
+    if (tickPeriod <= 0) return 0;
+    const uint64_t clock = hasRule(p.rules, kRuleScreamPeriods)   ? kScreamClockSongPeriods
+                           : hasRule(p.rules, kRuleAmigaPeriods) ? kAmigaClockSongPeriods
+                                                                 : kReferenceRate * kReferencePeriod;
+    increment = (clock << 32) / (uint64_t{kOutputRate} * static_cast<uint32_t>(tickPeriod));
+  }
+  return increment < kMax ? increment : kMax;
+}
+
 int32_t clampPitch(const PlayerState& p, int64_t v) {
   if (v < p.header.lowestPitch) v = p.header.lowestPitch;
   if (v > p.header.highestPitch) v = p.header.highestPitch;
@@ -32,7 +116,22 @@ int32_t notePitch(const PlayerState& p, uint32_t note, int16_t pitchOffset) {
       static_cast<uint16_t>(0x3000u - ((note - 1) * 256u + static_cast<uint32_t>(pitchOffset)));
   const int32_t linear = static_cast<int16_t>(linear16);
   if (linearPitch(p)) return linear;
+  if (hasRule(p.rules, kRuleAmigaPeriods)) return amigaNotePeriod(note, pitchOffset);
+  if (hasRule(p.rules, kRuleScreamPeriods)) return screamNotePeriod(note, pitchOffset);
   return static_cast<int32_t>(expPitch(-linear));
+}
+
+void setVoiceStep(const PlayerState& p, ChannelState& ch) {
+  const bool exact = hasRule(p.rules, kRuleExactFrequencies) ||
+                     (hasRule(p.rules, kRuleAmigaPeriods | kRuleScreamPeriods) && !linearPitch(p));
+  if (exact) {
+    const uint64_t increment = exactIncrement_32_32(p, ch.tickPeriod);
+    ch.step_6_10 = static_cast<uint16_t>(increment >> 22);
+    ch.stepBelow_22 = static_cast<uint32_t>(increment & ((uint32_t{1} << 22) - 1));
+    return;
+  }
+  ch.step_6_10 = stepFromPeriod(p, ch.tickPeriod);
+  ch.stepBelow_22 = 0;
 }
 
 uint16_t stepFromPeriod(const PlayerState& p, int32_t tickPeriod) {

@@ -7,10 +7,10 @@
 
 #include "player/loader.h"
 #include "player/mixer.h"
+#include "player/pcm.h"
 #include "player/player_state.h"
 
 constexpr int32_t kPlayerInitOk = -1;  // all bits set
-constexpr int16_t kPcmLimit = 32500;   // output samples are clipped to +-kPcmLimit
 // Frames between a frame's mixing and its being heard: one stream ring.
 constexpr uint32_t kPlayerLatencyFrames = 16384;
 
@@ -38,9 +38,3 @@ SongPosition playerPosition();
 void playerStreamPass();
 // Stream passes the thread has completed (each a 20 ms wake-up), for tests and diagnostics.
 uint32_t playerStreamPasses();
-
-// Offline: a PlayerState of the caller's own (it is large; keep it static or on the heap),
-// loadModule, setRules, startSong, then renderFrames in requests of any size and convertToPcm. The
-// samples equal those the streaming thread writes for the same song.
-int16_t clipSample(int32_t sum);
-void convertToPcm(const int32_t* mix, int16_t* out, size_t values);

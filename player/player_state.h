@@ -38,7 +38,8 @@ struct ChannelState {
   uint32_t otherBoundary;   // swapped with end at each turn of a ping-pong loop
   uint8_t type;             // sample type; kSampleBackwards = playing backwards
   uint32_t restartRequest;  // whole sample values, kNoRestart = none
-  uint16_t step_6_10;       // source values per output frame; bit 0 always 0
+  uint16_t step_6_10;       // source values per output frame; bit 0 always 0 unless exact
+  uint32_t stepBelow_22;    // the step's next 22 fraction bits: 0 unless a rule gives exact pitch
   uint16_t mixVolume;       // 0..128 in normal use
   uint8_t mixPanning;       // 0 = left .. 255 = right
   int64_t position_32_32;   // signed 32-bit whole part, 32-bit fraction
@@ -101,10 +102,13 @@ struct ChannelState {
   uint8_t tremorCounter;
   uint8_t tremorCycle;
   uint8_t tremorOnLength;
-  // The entry of a delayed note, taken on the delay's tick (kRuleFt2NoteDelay).
-  uint8_t delayedNote;
-  uint8_t delayedInstrument;
-  uint8_t delayedVolume;  // the whole volume byte
+
+  // Kept only under the trackers' rules (play_rules.h).
+  uint8_t tremorSilent;        // tremor left the channel in its off phase
+  uint8_t delayedInstrument;   // the instrument number of the entry a note delay plays later
+  uint8_t portamentoTuning;    // the pitch offset came from a tone portamento's instrument
+  uint8_t delayedNote;         // the rest of that entry, taken on the delay's tick
+  uint8_t delayedVolume;       // (kRuleFt2NoteDelay): its note and whole volume byte
   // Where tone portamento moves the pitch value under kRuleFt2PortamentoTargetKept:
   // kPortamentoNone, kPortamentoFalling or kPortamentoRising.
   uint8_t portamentoDirection;
@@ -138,6 +142,13 @@ struct PlayerState {
   uint8_t tonePortamento;
   uint8_t keyOff;
   PlayRules rules;  // the trackers' rules followed (play_rules.h); 0 after loadModule
+  // Pattern flow under the rules: the row the next pattern starts at when this one ends by
+  // itself; the pending order set by a pattern loop alone on the row being read; a loop's
+  // jump back waiting for the end of that row, and its row.
+  uint32_t leftoverBreakRow;
+  uint8_t orderByLoop;
+  uint8_t loopJump;
+  uint32_t loopJumpRow;
   LoadedHeader header;
   ChannelState channels[32];
   int8_t waveTables[4][256];  // sine, ramp up, square, ramp down

@@ -6,6 +6,7 @@
 
 #include "base/wide_loops.h"
 #include "render/mesh_build.h"
+#include "render/face_sort.h"
 #include "render/mesh_transform.h"
 
 #if DEMO_WIDE_SSE2

@@ -22,8 +22,3 @@ void ProjectMesh(Mesh& mesh, float focal);
 // Only the screenPoints of ProjectMesh, for a mesh drawn as points (vertex sprites read
 // nothing else); the face depths and faceOrder keep what they held.
 void ProjectMeshPoints(Mesh& mesh, float focal);
-
-// Hoare-partition quicksort of faceOrder entries lo..hi by the depth of the face each names;
-// exchanges face members only. Faces of equal depth keep the order this scheme gives them.
-// A range outside 0..faceCount-1 is left alone.
-void SortFacesByDepth(Mesh& mesh, int32_t lo, int32_t hi);

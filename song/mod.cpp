@@ -10,6 +10,7 @@
 #include "player/effect_codes.h"
 #include "player/mxm_format.h"
 #include "player/pitch.h"
+#include "song/adpcm.h"
 #include "song/mod.h"
 
 namespace {
@@ -24,13 +25,21 @@ constexpr size_t kTagAt = 1080;
 constexpr int32_t kAmigaHighestNote = 113;
 constexpr int32_t kAmigaLowestNote = 856;
 constexpr int32_t kSongPeriodsPerAmiga = 16;
+constexpr size_t kAdpcmMarkBytes = 5;  // "ADPCM" before a packed sample's data
 
 struct Layout {
   uint32_t samples = 31;
   uint32_t channels = 4;
   bool pairedPatterns = false;  // FLT8: each pattern stored as two of four channels
-  size_t headerBytes = 1084;    // up to the first pattern
+  bool tracks = false;          // Ice Tracker: each order names four one-channel tracks
+  size_t headerBytes = 1084;    // up to the first pattern (or track)
 };
+
+// Ice Tracker's layout: the 31 sample headers, the song length, the track count, 128 x 4
+// track numbers, the tag, then tracks of 64 rows of one 4-byte cell.
+constexpr size_t kIceSongAt = kTitleBytes + 31 * kSampleHeaderBytes;  // 950
+constexpr size_t kIceTagAt = kIceSongAt + 2 + kOrderSlots * 4;          // 1464
+constexpr size_t kIceTrackBytes = kRows * kCellBytes;
 
 uint16_t big16(const uint8_t* p) { return static_cast<uint16_t>(p[0] << 8 | p[1]); }
 
@@ -78,30 +87,66 @@ uint64_t sampleBytes(const uint8_t* bytes, uint32_t samples) {
   return total;
 }
 
-// A 15-sample file has no tag: it must look like one throughout, and hold its patterns.
+// True when the file is exactly the layout's header, the patterns up to the highest that
+// the played orders (or all 128 order slots) name, and the samples' lengths.
+bool exactSize(const uint8_t* b, size_t size, const Layout& layout) {
+  const uint8_t* song = b + kTitleBytes + layout.samples * kSampleHeaderBytes;
+  const uint32_t length = song[0];
+  if (length < 1 || length > kOrderSlots) return false;
+  const uint64_t samples = sampleBytes(b, layout.samples);
+  const uint64_t patternBytes = uint64_t{kRows} * layout.channels * kCellBytes;
+  for (const uint32_t slots : {length, kOrderSlots}) {
+    const uint64_t patterns = highestOrder(song + 2, slots) + 1u;
+    if (layout.headerBytes + patterns * patternBytes + samples == size) return true;
+  }
+  return false;
+}
+
+// A 15-sample file has no tag. It is told by its size, when that is exactly what its
+// header, patterns and samples take (its names may hold any bytes, its unplayed order
+// slots stale pattern numbers); or else it must look like one throughout (printable names,
+// every order slot a pattern) and hold its patterns.
 bool soundtrackerLayout(const uint8_t* b, size_t size, Layout& out) {
   const size_t header = kTitleBytes + 15 * kSampleHeaderBytes + 2 + kOrderSlots;  // 600
-  if (size < header || !printable(b, kTitleBytes)) return false;
+  if (size < header) return false;
+  bool printableNames = printable(b, kTitleBytes);
   for (uint32_t i = 0; i < 15; ++i) {
     const uint8_t* s = b + kTitleBytes + i * kSampleHeaderBytes;
-    if (!printable(s, 22) || s[24] > 15 || s[25] > 64) return false;
-    if (big16(s + 22) > 0x8000) return false;
+    if (s[24] > 15 || s[25] > 64 || big16(s + 22) > 0x8000) return false;
+    printableNames = printableNames && printable(s, 22);
   }
   const uint8_t* song = b + kTitleBytes + 15 * kSampleHeaderBytes;
   if (song[0] < 1 || song[0] > kOrderSlots) return false;
+  Layout layout;
+  layout.samples = 15;
+  layout.channels = 4;
+  layout.headerBytes = header;
+  if (highestOrder(song + 2, song[0]) < 64 && exactSize(b, size, layout)) {
+    out = layout;
+    return true;
+  }
+  if (!printableNames) return false;
   for (uint32_t i = 0; i < kOrderSlots; ++i) {
     if (song[2 + i] >= 64) return false;
   }
   const uint64_t patterns = highestOrder(song + 2, kOrderSlots) + 1u;
   if (header + patterns * kRows * 4 * kCellBytes > size) return false;
-  out.samples = 15;
-  out.channels = 4;
-  out.pairedPatterns = false;
-  out.headerBytes = header;
+  out = layout;
   return true;
 }
 
+bool iceTrackerTag(const uint8_t* b, size_t size) {
+  return size >= kIceTagAt + 4 &&
+         (std::memcmp(b + kIceTagAt, "MTN\0", 4) == 0 || std::memcmp(b + kIceTagAt, "IT10", 4) == 0);
+}
+
 bool layoutOf(const uint8_t* b, size_t size, Layout& out) {
+  if (iceTrackerTag(b, size)) {
+    out = Layout{};
+    out.tracks = true;
+    out.headerBytes = kIceTagAt + 4;
+    return true;
+  }
   if (size >= kTagAt + 4) {
     bool paired = false;
     const uint32_t channels = tagChannels(b + kTagAt, paired);
@@ -109,32 +154,28 @@ bool layoutOf(const uint8_t* b, size_t size, Layout& out) {
       out = Layout{};
       out.channels = channels;
       out.pairedPatterns = paired;
+      // Mod's Grave writes 8-channel files under "M.K.": where 4 channels do not add up to
+      // the file's size and 8 do exactly, the file holds 8.
+      if (std::memcmp(b + kTagAt, "M.K.", 4) == 0 && !exactSize(b, size, out)) {
+        Layout eight = out;
+        eight.channels = 8;
+        if (exactSize(b, size, eight)) out = eight;
+      }
       return true;
     }
   }
   return soundtrackerLayout(b, size, out);
 }
 
-// The song period (16 Amiga periods) of note 1..96 with a pitch offset, as the player
-// computes it.
-int32_t songPeriod(uint32_t note, int32_t pitchOffset) {
-  const int32_t linear =
-      static_cast<int16_t>(static_cast<uint16_t>(0x3000 - ((note - 1) * 256 + pitchOffset)));
-  return static_cast<int32_t>(expPitch(-linear));
-}
-
-// An Amiga period as a song period: 16 of them, tuned as the samples are.
-int32_t songPeriodOfAmiga(int32_t amigaPeriod) {
-  return static_cast<int32_t>(
-      std::lround(amigaPeriod * kSongPeriodsPerAmiga * std::exp2(-kModTuning / 3072.0)));
-}
+// An Amiga period as a song period (16 of them).
+int32_t songPeriodOfAmiga(int32_t amigaPeriod) { return amigaPeriod * kSongPeriodsPerAmiga; }
 
 // The note 1..96 nearest (in pitch) to an Amiga period, or 0 for period 0. The periods of
 // a 12-bit field, looked up once.
 uint8_t noteOfPeriod(uint32_t amigaPeriod) {
   static const std::vector<uint8_t> kNotes = [] {
     double logPeriod[97];
-    for (uint32_t n = 1; n <= 96; ++n) logPeriod[n] = std::log(double(songPeriod(n, 0)));
+    for (uint32_t n = 1; n <= 96; ++n) logPeriod[n] = std::log(double(amigaNotePeriod(n, 0)));
     std::vector<uint8_t> notes(4096, 0);
     for (uint32_t period = 1; period < 4096; ++period) {
       const double target = std::log(double(period) * kSongPeriodsPerAmiga);
@@ -155,7 +196,7 @@ uint8_t noteOfPeriod(uint32_t amigaPeriod) {
 // A finetune nibble (0..7 up, 8..15 down, in 1/8 semitone) as a tuned pitch offset.
 int32_t pitchOffsetOfFinetune(uint8_t nibble) {
   const int32_t fine = (nibble & 8) ? (nibble & 15) - 16 : (nibble & 15);
-  return fine * 32 + kModTuning;
+  return fine * 32;
 }
 
 // ProTracker's sample header: length, loop start and loop length in words; a loop of one
@@ -297,7 +338,7 @@ SongCell cellOf(const Reader& r, const uint8_t* c, int32_t& lowest, int32_t& hig
   if (cell.note) {
     // Slides may go as far as the song's own notes reach, with any sample's finetune.
     auto widen = [&](int32_t pitchOffset) {
-      const int32_t period16 = songPeriod(cell.note, pitchOffset);
+      const int32_t period16 = amigaNotePeriod(cell.note, static_cast<int16_t>(pitchOffset));
       lowest = std::min(lowest, period16);
       highest = std::max(highest, period16);
     };
@@ -350,6 +391,43 @@ std::string readPatterns(Reader& r, uint32_t storedPatterns, size_t& at) {
   return {};
 }
 
+// Ice Tracker's tracks as patterns, one for each distinct set of four tracks the orders
+// name. A track number at or past the stored tracks is a silent track.
+std::string readTracks(Reader& r, uint32_t length, uint32_t tracks, size_t& at) {
+  Song& song = r.song;
+  const size_t tracksAt = r.layout.headerBytes;
+  if (tracksAt + size_t{tracks} * kIceTrackBytes > r.size) {
+    return formatLine("file ends inside the tracks (%zu of %u stored), before any sample data",
+                      (r.size - std::min(r.size, tracksAt)) / kIceTrackBytes, tracks);
+  }
+  std::map<uint32_t, uint8_t> patternOf;  // four track numbers -> pattern
+  int32_t lowest = songPeriodOfAmiga(kAmigaHighestNote), highest = songPeriodOfAmiga(kAmigaLowestNote);
+  for (uint32_t order = 0; order < length; ++order) {
+    const uint8_t* named = r.bytes + kIceSongAt + 2 + order * 4;
+    const uint32_t key = uint32_t{named[0]} << 24 | named[1] << 16 | named[2] << 8 | named[3];
+    auto [it, fresh] = patternOf.emplace(key, static_cast<uint8_t>(song.patterns.size()));
+    song.orders.push_back(it->second);
+    if (!fresh) continue;
+    SongPattern& pat = song.patterns.emplace_back();
+    pat.rows = kRows;
+    pat.cells.assign(size_t{kRows} * 4, SongCell{});
+    for (uint32_t ch = 0; ch < 4; ++ch) {
+      if (named[ch] >= tracks) continue;
+      for (uint32_t row = 0; row < kRows; ++row) {
+        const uint8_t* c = r.bytes + tracksAt + named[ch] * kIceTrackBytes + row * kCellBytes;
+        const size_t cellAt = size_t{row} * 4 + ch;
+        bool fineTuned = false;
+        pat.cells[cellAt] = cellOf(r, c, lowest, highest, fineTuned);
+        if (fineTuned) r.fineTuned.emplace_back(song.patterns.size() - 1, cellAt, c[3] & 15);
+      }
+    }
+  }
+  at = tracksAt + size_t{tracks} * kIceTrackBytes;
+  song.lowestPitch = lowest;
+  song.highestPitch = highest;
+  return {};
+}
+
 // True when every effect with a parameter in the stored patterns is 1xy or 2xy, and
 // there is one.
 bool usesOnlyUltimateEffects(const uint8_t* bytes, size_t size, size_t from, uint32_t patterns) {
@@ -362,6 +440,40 @@ bool usesOnlyUltimateEffects(const uint8_t* bytes, size_t size, size_t from, uin
     any = true;
   }
   return any;
+}
+
+// The patterns of a MOD or Soundtracker file, as many as the orders and the file's size
+// say are stored, and the song's orders.
+std::string readStoredPatterns(Reader& r, uint32_t length, size_t& at) {
+  const Layout& layout = r.layout;
+  const uint8_t* bytes = r.bytes;
+  const size_t size = r.size;
+  const uint8_t* orders = bytes + kTitleBytes + layout.samples * kSampleHeaderBytes + 2;
+  const bool soundtracker = layout.samples == 15;
+  Song& song = r.song;
+  // Patterns stored: up to the highest in all 128 order slots, as ProTracker saves them,
+  // unless only the played orders' patterns make the file add up, or (in a file cut short)
+  // the others would not even fit.
+  const uint32_t pairShift = layout.pairedPatterns ? 1 : 0;
+  const size_t storedBytes = size_t{kRows} * (layout.pairedPatterns ? 4 : layout.channels) * kCellBytes;
+  const uint64_t samplesTotal = sampleBytes(bytes, layout.samples);
+  auto storedFor = [&](uint32_t highest) {
+    return layout.pairedPatterns ? ((highest >> pairShift) + 1) * 2 : highest + 1;
+  };
+  uint32_t stored = storedFor(highestOrder(orders, kOrderSlots));
+  const uint32_t played = storedFor(highestOrder(orders, length));
+  auto fileNeeds = [&](uint32_t patterns) {
+    return layout.headerBytes + uint64_t{patterns} * storedBytes + samplesTotal;
+  };
+  const uint64_t patternsEnd = layout.headerBytes + uint64_t{stored} * storedBytes;
+  if (fileNeeds(stored) > size && (fileNeeds(played) <= size || patternsEnd > size)) stored = played;
+  for (uint32_t i = 0; i < length; ++i) song.orders.push_back(static_cast<uint8_t>(orders[i] >> pairShift));
+
+  // A 15-sample file whose only effects are 1xy and 2xy is Ultimate Soundtracker's, where
+  // they are an arpeggio and a pitch bend; later Soundtrackers used ProTracker's meanings.
+  if (soundtracker) r.ultimate = usesOnlyUltimateEffects(bytes, size, layout.headerBytes, stored);
+  return readPatterns(r, stored, at);
+
 }
 
 }  // namespace
@@ -385,11 +497,11 @@ std::string readMod(const uint8_t* bytes, size_t size, Song& song, std::vector<s
     return formatLine("%u channels (the player has 1 to 32)", layout.channels);
   const size_t songAt = kTitleBytes + layout.samples * kSampleHeaderBytes;
   if (size < layout.headerBytes) return "file ends inside the header";
-  const uint8_t* orders = bytes + songAt + 2;
   const uint32_t length = bytes[songAt];
   if (length < 1 || length > kOrderSlots) return formatLine("song length %u (1 to 128 allowed)", length);
 
   initSong(song, false);
+  song.rules = kRuleAmigaPeriods | kRuleLoneInstrumentSelects;
   char name[kTitleBytes + 1] = {};
   std::memcpy(name, bytes, kTitleBytes);
   song.name = name;
@@ -401,7 +513,7 @@ std::string readMod(const uint8_t* bytes, size_t size, Song& song, std::vector<s
   // NoiseTracker's restart byte; ProTracker writes 127 there, which restarts at 0. A
   // 15-sample file keeps its tempo there, which is not used.
   const uint32_t restart = bytes[songAt + 1];
-  song.restartOrder = layout.samples == 31 && restart < length ? restart : 0;
+  song.restartOrder = layout.samples == 31 && !layout.tracks && restart < length ? restart : 0;
 
   Reader r{bytes, size, layout, song, {}, {}, {}, false, {}};
   r.samples.resize(layout.samples);
@@ -413,51 +525,53 @@ std::string readMod(const uint8_t* bytes, size_t size, Song& song, std::vector<s
                      r.storedBytes[i], r.firstByte[i]);
   if (soundtracker) song.tempo = soundtrackerTempo(bytes[songAt + 1]);
 
-  // Patterns stored: up to the highest in all 128 order slots, as ProTracker saves them,
-  // unless only the played orders' patterns make the file add up, or (in a file cut short)
-  // the others would not even fit.
-  const uint32_t pairShift = layout.pairedPatterns ? 1 : 0;
-  const size_t storedBytes = size_t{kRows} * (layout.pairedPatterns ? 4 : layout.channels) * kCellBytes;
-  const uint64_t samplesTotal = sampleBytes(bytes, layout.samples);
-  auto storedFor = [&](uint32_t highest) {
-    return layout.pairedPatterns ? ((highest >> pairShift) + 1) * 2 : highest + 1;
-  };
-  uint32_t stored = storedFor(highestOrder(orders, kOrderSlots));
-  const uint32_t played = storedFor(highestOrder(orders, length));
-  auto fileNeeds = [&](uint32_t patterns) {
-    return layout.headerBytes + uint64_t{patterns} * storedBytes + samplesTotal;
-  };
-  const uint64_t patternsEnd = layout.headerBytes + uint64_t{stored} * storedBytes;
-  if (fileNeeds(stored) > size && (fileNeeds(played) <= size || patternsEnd > size)) stored = played;
-  for (uint32_t i = 0; i < length; ++i) song.orders.push_back(static_cast<uint8_t>(orders[i] >> pairShift));
-
-  // A 15-sample file whose only effects are 1xy and 2xy is Ultimate Soundtracker's, where
-  // they are an arpeggio and a pitch bend; later Soundtrackers used ProTracker's meanings.
-  if (soundtracker) r.ultimate = usesOnlyUltimateEffects(bytes, size, layout.headerBytes, stored);
   size_t at = 0;
-  std::string e = readPatterns(r, stored, at);
+  std::string e;
+  if (layout.tracks) {
+    e = readTracks(r, length, bytes[songAt + 1], at);
+  } else {
+    e = readStoredPatterns(r, length, at);
+  }
   if (!e.empty()) return e;
 
   uint64_t missingBytes = 0;
-  uint32_t firstCut = 0;
+  uint32_t firstCut = 0, emptySamples = 0, storedSamples = 0;
   song.instruments.resize(layout.samples);
+  std::vector<int16_t> unpacked;
   for (uint32_t i = 0; i < layout.samples; ++i) {
     SongInstrument& ins = song.instruments[i];
     ins.volume.value[0] = 64;
     ins.panning.value[0] = 32;
     SongSample& s = r.samples[i];
-    const size_t have = at < size ? std::min<size_t>(size - at, r.storedBytes[i]) : 0;
+    const size_t left = at < size ? size - at : 0;
     s.values.assign(s.end, 0);
-    const size_t kept = std::min<size_t>(have - std::min<size_t>(have, r.firstByte[i]), s.end);
-    for (size_t k = 0; k < kept; ++k) s.values[k] = static_cast<int8_t>(bytes[at + r.firstByte[i] + k]);
-    if (have < r.storedBytes[i]) {
-      if (missingBytes == 0) firstCut = i + 1;
-      missingBytes += r.storedBytes[i] - have;
+    // ModPlug's ADPCM packing: "ADPCM", then the packed values; the header counts them unpacked.
+    const bool packed = r.storedBytes[i] != 0 && left >= kAdpcmMarkBytes &&
+                        std::memcmp(bytes + at, "ADPCM", kAdpcmMarkBytes) == 0;
+    const size_t stored = packed ? kAdpcmMarkBytes + adpcmBytes(r.storedBytes[i]) : r.storedBytes[i];
+    const size_t have = std::min(left, stored);
+    size_t held = have;
+    const int16_t* values = nullptr;
+    if (packed) {
+      decodeAdpcm(bytes + at + kAdpcmMarkBytes, have - kAdpcmMarkBytes, r.storedBytes[i], unpacked);
+      held = std::min<size_t>(r.storedBytes[i], adpcmValuesHeld(have - kAdpcmMarkBytes));
+      values = unpacked.data();
     }
-    at += r.storedBytes[i];
+    const size_t kept = std::min<size_t>(held - std::min<size_t>(held, r.firstByte[i]), s.end);
+    for (size_t k = 0; k < kept; ++k) {
+      const size_t from = r.firstByte[i] + k;
+      s.values[k] = values ? values[from] : static_cast<int8_t>(bytes[at + from]);
+    }
+    if (have < stored) {
+      if (missingBytes == 0) firstCut = i + 1;
+      missingBytes += stored - have;
+      if (stored - have == stored) ++emptySamples;
+    }
+    if (r.storedBytes[i] != 0) ++storedSamples;
+    at += stored;
     ins.samples.push_back(std::move(s));
   }
-  if (missingBytes && missingBytes == samplesTotal)
+  if (missingBytes && emptySamples == storedSamples)
     return "file ends before its sample data: nothing would sound";
   // E5x with a note and its instrument: the note plays a copy of the instrument tuned so
   // (and so do the channel's notes without a number after it, as in ProTracker). Without

@@ -8,7 +8,9 @@
 //
 // Pitch: a song period is 16 Amiga periods, so ProTracker's period slides (1xx, 2xx, 3xx,
 // E1x, E2x) move it by the file's own amounts; ProTracker's C-2 (period 428) is the
-// player's note 49. Slides stop at ProTracker's limits 113 and 856 (widened to the song's
+// player's note 49. The song plays by ProTracker's periods (kRuleAmigaPeriods): each note
+// at its period of the tracker's table for the sample's finetune (pitch offset = finetune
+// x 32), each voice at the Amiga clock over its period. Slides stop at ProTracker's limits 113 and 856 (widened to the song's
 // own lowest and highest notes, whose pitch the player's clamp would otherwise bend).
 #pragma once
 
@@ -18,13 +20,6 @@
 #include <vector>
 
 #include "song/song.h"
-
-// Every sample's pitch offset, in 1/256 semitone. On a PAL Amiga C-2 sounds at
-// 3,546,895 / 428 = 8,287 Hz; the player's note 49 at 8,358 Hz (14.8 cents above) before it
-// rounds its step down to an even 1/1024 of a sample value per frame, which costs 8.9 cents
-// there on average: 1/16 semitone lower puts the notes of the middle octave, on average, at
-// ProTracker's pitch (and is a whole 1/128 semitone, which XM's fine tune holds).
-constexpr int32_t kModTuning = -16;
 
 // Channel pannings: LRRL, each side at 64 of 255 from the centre (half separation).
 constexpr uint8_t kModPanLeft = 64;

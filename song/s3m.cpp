@@ -6,8 +6,8 @@
 
 #include "player/effect_codes.h"
 #include "player/mxm_format.h"
+#include "song/adpcm.h"
 #include "song/file_bytes.h"
-#include "song/s3m.h"
 #include "song/s3m.h"
 
 namespace {
@@ -15,6 +15,7 @@ namespace {
 constexpr size_t kHeaderBytes = 0x60;
 constexpr size_t kSampleHeaderBytes = 0x50;
 constexpr uint8_t kPanningTableMarker = 252;
+constexpr uint8_t kPackedAdpcm = 4;  // sample packing byte of ModPlug's ADPCM
 constexpr uint32_t kMaxSampleValues = uint32_t{1} << 24;  // far above any tracker's limit
 constexpr double kReferenceRate = 8363;                   // C2SPD of a sample tuned to C-4
 // Scream Tracker's default pannings of its left and right channels (0..15 of its scale).
@@ -41,8 +42,8 @@ int16_t pitchOffsetOfRate(uint32_t c2spd) {
   return static_cast<int16_t>(2 * std::clamp(std::nearbyint(semitones128), -16384.0, 16383.0));
 }
 
-// One S3M sample (a one-sample instrument). An empty slot, an AdLib instrument or packed
-// data keeps a sample of no values, so that its notes are silent as they are in the tracker.
+// One S3M sample (a one-sample instrument). An empty slot, an AdLib instrument or data of
+// an unknown packing keeps a sample of no values, so that its notes are silent as they are in the tracker.
 // `budget`: the bytes of sample data the player's image still has room for.
 std::string readSample(const Bytes& f, size_t at, bool unsignedData, SongInstrument& ins, uint8_t& volume,
                        Warnings& w, Shortfall& shortfall, size_t& budget) {
@@ -64,8 +65,11 @@ std::string readSample(const Bytes& f, size_t at, bool unsignedData, SongInstrum
   }
   if (type != 1) return {};
   const uint8_t flags = f.u8(at + 0x1F);
-  if (f.u8(at + 0x1E) != 0) {
-    w.add("packed (ADPCM) sample data is not supported; those samples are silent");
+  // Packing 4 is ModPlug's ADPCM (8-bit mono only); other packings are not known.
+  const uint8_t packing = f.u8(at + 0x1E);
+  const bool adpcm = packing == kPackedAdpcm && !(flags & 6);
+  if (packing != 0 && !adpcm) {
+    w.add(formatLine("sample packing %u is not known; those samples are silent", packing));
     return {};
   }
   const size_t data = (size_t{f.u8(at + 0x0D)} << 16 | f.u16(at + 0x0E)) * 16;
@@ -84,12 +88,19 @@ std::string readSample(const Bytes& f, size_t at, bool unsignedData, SongInstrum
   // Stereo data holds the left channel's values, then the right's: mixed to mono.
   const size_t valueBytes = wide ? 2 : 1, channelBytes = size_t{length} * valueBytes;
   const size_t stored = f.has(data, 0) ? f.size - data : 0;
-  if (stored < channelBytes * (stereo ? 2 : 1)) ++shortfall.samples;
+  if (!adpcm && stored < channelBytes * (stereo ? 2 : 1)) ++shortfall.samples;
   // Values past the loop end are never played; only the two that interpolation reads stay.
   const uint32_t kept = std::min<uint32_t>(length, s.end + 2);
   if (size_t{kept} * valueBytes > budget)
     return "the samples need more room than the player's 16 MiB module image";
   budget -= size_t{kept} * valueBytes;
+  if (adpcm) {
+    const size_t have = std::min(stored, adpcmBytes(length));
+    if (have < adpcmBytes(length)) ++shortfall.samples;
+    decodeAdpcm(f.data + std::min(data, f.size), have, length, s.values);
+    s.values.resize(kept);
+    return {};
+  }
   s.values.assign(kept, 0);
   const int32_t bias = unsignedData ? (wide ? 32768 : 128) : 0;
   auto value = [&](size_t i) -> int32_t {
@@ -171,6 +182,7 @@ std::string readS3m(const uint8_t* bytes, size_t size, Song& song, std::vector<s
   Warnings w(warnings);
   S3mSource src;
   initSong(song, false);
+  song.rules = kRuleScreamPeriods | kRuleSt3SongLoop | kRuleSt3LoopBeforeBreak | kRuleSt3PortamentoTuning;
   song.keepPanning = true;  // S3M samples carry no panning: a note keeps the channel's
   if (flags & 0x10) {
     song.lowestPitch = kAmigaLowestPeriod;
@@ -187,6 +199,7 @@ std::string readS3m(const uint8_t* bytes, size_t size, Song& song, std::vector<s
   src.masterVolume = std::max<uint8_t>(master & 0x7F, 16);
   if (src.masterVolume > 64) w.add("master volumes above 64 play at 64");
   src.fastVolumeSlides = (flags & 0x40) || version == 0x1300;
+  src.separateMemories = (version >> 12) == kSchismTracker;
 
   // Channels: the enabled sample channels (settings 0..15) in order; 0..7 are left,
   // 8..15 right. Disabled ones (bit 7), AdLib ones (16..31) and unused ones are not played.
@@ -239,6 +252,7 @@ constexpr uint8_t cmd(char letter) { return static_cast<uint8_t>(letter - 'A' + 
 
 struct Memory {
   uint8_t shared = 0;                               // read by D E F I J K L Q R S
+  uint8_t own[27] = {};                             // with separate memories: by command letter
   uint8_t portamento = 0;                           // G
   uint8_t vibratoSpeed = 0, vibratoDepth = 0;       // H and U, nibble by nibble
   uint8_t offset = 0;                               // O
@@ -317,7 +331,15 @@ class CellConverter {
         return false;
     }
   }
-  static uint8_t effectiveShared(const S3mCell& c, const Memory& m) { return c.info ? c.info : m.shared; }
+  // The memory a command's parameter 0 reads: Scream Tracker's one for all of them, or with
+  // separate memories one for D, K and L, one for E and F, and one of its own for the others.
+  uint8_t& memoryOf(uint8_t command, Memory& m) const {
+    if (!in_.separateMemories) return m.shared;
+    if (command == cmd('K') || command == cmd('L')) return m.own[cmd('D')];
+    if (command == cmd('F')) return m.own[cmd('E')];
+    return m.own[command];
+  }
+  uint8_t effectiveShared(const S3mCell& c, Memory& m) const { return c.info ? c.info : memoryOf(c.command, m); }
 
   void set(SongCell& out, uint8_t effect, uint8_t parameter) {
     out.effect = effect;
@@ -554,9 +576,9 @@ class CellConverter {
     if (command == 0 || command > 26) return;
     uint8_t p = c.info;
     if (p)
-      m.shared = p;
+      memoryOf(command, m) = p;
     else if (usesShared(command))
-      p = m.shared;
+      p = memoryOf(command, m);
     switch (command) {
       case cmd('A'):
         if (p == 0) return;

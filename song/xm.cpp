@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "player/mxm_format.h"
+#include "song/adpcm.h"
 #include "song/file_bytes.h"
 #include "song/xm.h"
 
@@ -32,7 +33,6 @@ constexpr uint32_t kSampleHeader = 40;
 constexpr uint32_t kSampleFields = 18;  // sample header bytes up to the packing mark
 constexpr uint8_t kXm16Bit = 0x10, kXmStereo = 0x20;
 constexpr uint8_t kPackedMark = 0xAD;  // ModPlug's 4-bit ADPCM samples
-constexpr uint32_t kPackedTable = 16;
 constexpr uint32_t kMaxSamplesPerInstrument = 255;
 constexpr uint32_t kMaxRows = 1024;
 
@@ -148,7 +148,7 @@ uint32_t storedBytes(const Bytes& f, size_t header) {
   const uint8_t type = f.u8(header + 14);
   const uint32_t length = f.u32(header);
   const bool packed = !(type & (kXm16Bit | kXmStereo)) && f.u8(header + 17) == kPackedMark;
-  return packed ? kPackedTable + (length + 1) / 2 : length;
+  return packed ? static_cast<uint32_t>(adpcmBytes(length)) : length;
 }
 
 // What follows an instrument's sample headers (and, in 1.04 files, their data).
@@ -227,7 +227,7 @@ std::string readInstrumentHeader(XmReader& r, uint32_t number, bool inlineData, 
     const uint32_t length = sh.u32(0);
     const uint32_t per = (st.wide ? 2u : 1u) * (st.stereo ? 2u : 1u);
     st.frames = length / per;
-    st.bytes = st.packed ? kPackedTable + (length + 1) / 2 : length;
+    st.bytes = st.packed ? static_cast<uint32_t>(adpcmBytes(length)) : length;
     // Checked before anything is allocated: a cut file's missing data is made as silence.
     r.sampleBytes += uint64_t{st.frames} * (st.wide ? 2 : 1);
     if (r.sampleBytes > kSongMaxImageBytes)
@@ -285,7 +285,7 @@ void readSampleData(XmReader& r, uint32_t number, uint32_t index, const XmSample
     if (have < st.bytes) r.cut = formatLine("the data of instrument %u sample %u", number, index);
   }
   const size_t width = st.wide ? 2 : 1;
-  const size_t held = st.packed ? (have >= kPackedTable ? (have - kPackedTable) * 2 : 0) : have / width;
+  const size_t held = st.packed ? adpcmValuesHeld(have) : have / width;
   uint32_t frames = st.frames;
   if (held < frames) {
     const bool loops = (s.type & (kSampleLoop | kSamplePingPong)) && s.loopStart < held;
@@ -298,14 +298,7 @@ void readSampleData(XmReader& r, uint32_t number, uint32_t index, const XmSample
   }
   const uint8_t* data = f.data + r.at;
   if (st.packed) {
-    // A table of 16 signed steps, then two 4-bit step indices a byte, low nibble first.
-    s.values.assign(frames, 0);
-    int8_t sum = 0;
-    for (size_t i = 0; i < std::min<size_t>(frames, held); ++i) {
-      const uint8_t b = data[kPackedTable + i / 2];
-      sum = static_cast<int8_t>(sum + static_cast<int8_t>(data[(i & 1) ? b >> 4 : b & 15]));
-      s.values[i] = sum;
-    }
+    decodeAdpcm(data, have, frames, s.values);
   } else if (st.stereo) {
     // Left, then right, each delta-coded from 0; mixed to one channel.
     const size_t half = size_t{st.bytes} / 2;
@@ -481,6 +474,8 @@ std::string readXm(const uint8_t* bytes, size_t size, Song& song, std::vector<st
     return formatLine("initial speed %u or tempo %u out of range", speed, tempo);
 
   initSong(song, flags & 1);
+  song.rules |= kRulesFastTracker2 | kRuleFt2LoopMemory | kRuleFt2LoopWithBreak | kRuleFt2Tremor |
+                kRuleOffsetPastEndSilent | kRuleExactFrequencies;
   char name[21] = {};
   std::memcpy(name, bytes + 17, 20);
   song.name = name;
@@ -540,7 +535,6 @@ std::string readXm(const uint8_t* bytes, size_t size, Song& song, std::vector<st
     song.patterns.push_back(std::move(empty));
   }
   swapTrackerArpeggios(song);
-  song.rules = kRulesFastTracker2;
   std::vector<InstrumentSplit> splits;
   e = splitInstruments(xms, song, splits);
   if (!e.empty()) return e;
@@ -716,6 +710,9 @@ std::string writeXm(const Song& song, std::vector<uint8_t>& file, std::vector<st
       break;
     }
   }
+  if (hasRule(song.rules, kRuleAmigaPeriods | kRuleScreamPeriods))
+    lossy.push_back(formatLine("%s periods are not stored: XM players play the notes at their own pitches",
+                               hasRule(song.rules, kRuleAmigaPeriods) ? "ProTracker's" : "Scream Tracker's"));
   if (song.lowestPitch != defaultLowestPitch(song.linear) ||
       song.highestPitch != defaultHighestPitch(song.linear))
     lossy.push_back(formatLine("pitch limits %d..%d are not stored (XM players have their own)",

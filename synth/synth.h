@@ -4,20 +4,12 @@
 #include <cstddef>
 #include <cstdint>
 
-constexpr int kSynthBands = 32;          // subbands, and output values per block
-constexpr int kSynthGroupBlocks = 16;    // blocks per group record
-constexpr int kSynthWindowLength = 512;  // window taps = history length
-constexpr int kSynthDiscarded = 480;     // leading output values dropped (filter delay)
+#include "synth/synth_filter.h"
+
 constexpr size_t kSynthImageOffset = 30439;  // where the samples go in the module image
 
 // The synthesiser's whole state: precomputed window and cosine matrix, the output history
 // (higher index = older), and the decoded values S[j][k] of the current group.
-struct SynthState {
-  float window[kSynthWindowLength];
-  float cosine[kSynthBands][64];
-  float history[kSynthWindowLength];
-  float groupValues[kSynthGroupBlocks][kSynthBands];
-};
 
 enum class SynthResult {
   ok,
@@ -26,16 +18,10 @@ enum class SynthResult {
   noMemory,        // the temporary buffer could not be had
 };
 
-// Builds the window and cosine matrix and clears the history.
-void synthInit(SynthState& state);
-
 // Decodes one group record of g blocks (1..16) from the `available` bytes at `stream` into
 // groupValues[0..g-1]. Returns the bytes consumed, or 0 (values untouched) when the record
 // does not fit in `available`.
 size_t synthReadGroup(SynthState& state, const uint8_t* stream, size_t available, int g);
-
-// Adds one block's contribution (32 band values) to the history.
-void synthRenderBlock(SynthState& state, const float* values);
 
 // A history value as an output byte: nearest integer (ties to even), limited to -128..127.
 int8_t synthSampleOf(float h);

@@ -7,7 +7,7 @@
 
 #include "synth/show_module.h"
 #include "app/shell.h"
-#include "app/window.h"
+#include "app/window_input.h"
 #include "platform/memory.h"
 #include "hosts/show_bench.h"
 #include "hosts/show_runner.h"

@@ -1,7 +1,7 @@
 // Test support: a fresh headless platform with no window, display or quit request.
 #pragma once
 #include "app/shell.h"
-#include "app/window.h"
+#include "app/window_input.h"
 #include "display/display.h"
 #include "platform/headless/headless.h"
 

@@ -1,7 +1,7 @@
 // The main window's inputs: what sets the quit flag, and one event per pump.
 #include <gtest/gtest.h>
 
-#include "app/window.h"
+#include "app/window_input.h"
 #include "tests/app/fresh_shell.h"
 
 TEST(WindowProc, OnlyEscapeAndACloseRequestSetTheQuitFlag) {

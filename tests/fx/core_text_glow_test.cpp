@@ -8,6 +8,7 @@
 #include "display/frame.h"
 #include "fx/blur.h"
 #include "fx/scene_state.h"
+#include "fx/text_glow.h"
 #include "fx/text_overlay.h"
 
 namespace {

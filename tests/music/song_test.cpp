@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "player/mxm_format.h"
-#include "tools/gen-music/song.h"
+#include "tools/gen-music/score.h"
 #include "tools/gen-music/song_check.h"
 
 namespace {

@@ -17,7 +17,7 @@ RowTrace traceRow(uint8_t volume, TestEntry entry, uint8_t globalVolume = 64) {
   ModuleBuilder b;
   b.instruments.push_back(ModuleBuilder::simpleInstrument(sawtooth(64), kSampleLoop, 0, 64));
   b.patterns.push_back(
-      {{{Note(0, 49, 1).vol(static_cast<uint8_t>(0x10 + volume)).fx(0x10, globalVolume)}, {entry}}});
+      {{{Note(0, 49, 1).vol(static_cast<uint8_t>(kVolumeSet + volume)).fx(kEffectGlobalVolume, globalVolume)}, {entry}}});
   TestPlayer t(b);
   t.tick(6);
   RowTrace trace;
@@ -72,7 +72,7 @@ TEST(Commands, GlobalVolumeSlidesStopAtBothEnds) {
       {"down 4 from 10", 10, 0x04, {10, 6, 2, 0, 0, 0}},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(traceRow(64, Cell(0).fx(0x11, c.slide), c.globalVolume).volumes, c.volumes) << c.what;
+    EXPECT_EQ(traceRow(64, Cell(0).fx(kEffectGlobalVolumeSlide, c.slide), c.globalVolume).volumes, c.volumes) << c.what;
 }
 
 TEST(Commands, RestartTicks) {

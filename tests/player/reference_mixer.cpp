@@ -59,7 +59,7 @@ void referenceMixVoices(PlayerState& p, int32_t* out, uint32_t n) {
           (static_cast<int32_t>(static_cast<uint32_t>(s1 - s0) * static_cast<uint32_t>(f)) >> 16);
       out[2 * i] += static_cast<int32_t>(static_cast<uint32_t>(v) * left) >> 16;
       out[2 * i + 1] += static_cast<int32_t>(static_cast<uint32_t>(v) * right) >> 16;
-      const int64_t inc = static_cast<int64_t>(ch.step_6_10) << 22;
+      const int64_t inc = static_cast<int64_t>(uint64_t{ch.step_6_10} << 22 | ch.stepBelow_22);
       ch.position_32_32 += (ch.type & kSampleBackwards) ? -inc : inc;
       if (!endRule(ch)) break;
     }

@@ -258,7 +258,7 @@ TEST(Envelopes, PositionCommandHoldsOnlyOnTheSustainPoint) {
       {"past the last point", 9, {0, 0, 0, 0, 0}},
   };
   for (const Case& c : cases) {
-    ModuleBuilder b = withRows({{Note(0, 49, 1)}, {Cell(0).fx(0x15, c.position)}, {}, {}, {}, {}});
+    ModuleBuilder b = withRows({{Note(0, 49, 1)}, {Cell(0).fx(kEffectEnvelopePosition, c.position)}, {}, {}, {}, {}});
     b.instruments[0].volume = {1, 0, 0, 0xFF, {{4, 64}, {0, 0}}};
     TestPlayer t(b);
     t.tick();

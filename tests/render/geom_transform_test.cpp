@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "geom_fixture.h"
+#include "render/face_sort.h"
 #include "render/mesh_transform.h"
 #include "render/render_settings.h"
 

@@ -235,7 +235,7 @@ TEST(FastTracker2Rules, DelayedNotesTakeTheirEntryOnTheDelaysTick) {
   s.speed = 4;
   ModuleImage image;
   ASSERT_EQ("", loadModuleBytes(xmOf(s), "delays.xm", image));
-  ASSERT_EQ(kRulesFastTracker2, image.rules);
+  ASSERT_EQ(kRulesFastTracker2, image.rules & kRulesFastTracker2);
   auto state = std::make_unique<PlayerState>();
   PlayerState& p = *state;
   ASSERT_TRUE(loadModule(p, image.bytes.data(), image.size));

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "tests/xm/test_song.h"
+
 void ModSpec::set(uint32_t p, uint32_t row, uint32_t channel, ModCellSpec cell) {
     while (patterns.size() <= p) patterns.emplace_back(size_t{64} * channels);
     patterns[p][size_t{row} * channels + channel] = cell;
@@ -17,7 +19,33 @@ ModSampleSpec modSaw(uint32_t length, uint32_t loopStart, uint32_t loopLength) {
     return s;
 }
 
+std::vector<std::vector<uint8_t>> iceTracks(const ModSpec& spec, std::vector<std::vector<ModCellSpec>>& tracks) {
+    std::vector<std::vector<uint8_t>> named;
+    tracks.clear();
+    for (uint8_t order : spec.orders) {
+        std::vector<uint8_t> four;
+        for (uint32_t ch = 0; ch < 4; ++ch) {
+            std::vector<ModCellSpec> track(64);
+            if (order < spec.patterns.size()) {
+                for (uint32_t row = 0; row < 64; ++row) track[row] = spec.patterns[order][row * spec.channels + ch];
+            }
+            auto same = [&](const std::vector<ModCellSpec>& t) {
+                return std::equal(t.begin(), t.end(), track.begin(), [](const ModCellSpec& a, const ModCellSpec& b) {
+                    return a.period == b.period && a.sample == b.sample && a.effect == b.effect &&
+                           a.parameter == b.parameter;
+                });
+            };
+            auto it = std::find_if(tracks.begin(), tracks.end(), same);
+            four.push_back(static_cast<uint8_t>(it - tracks.begin()));
+            if (it == tracks.end()) tracks.push_back(track);
+        }
+        named.push_back(four);
+    }
+    return named;
+}
+
 std::vector<uint8_t> modFile(const ModSpec& spec) {
+    const bool ice = spec.tag == std::string("MTN\0", 4) || spec.tag == "IT10";
     const uint32_t sampleSlots = spec.tag.empty() ? 15 : 31;
     std::vector<uint8_t> b(20, 0);
     std::copy_n(spec.title.begin(), std::min<size_t>(spec.title.size(), 20), b.begin());
@@ -36,19 +64,40 @@ std::vector<uint8_t> modFile(const ModSpec& spec) {
         put16(s.loopStart / 2);
         put16(s.loopLength / 2);
     }
+    auto putCell = [&](const ModCellSpec& c) {
+        b.push_back(static_cast<uint8_t>((c.sample & 0xF0) | (c.period >> 8 & 15)));
+        b.push_back(static_cast<uint8_t>(c.period));
+        b.push_back(static_cast<uint8_t>((c.sample & 15) << 4 | (c.effect & 15)));
+        b.push_back(c.parameter);
+    };
     b.push_back(static_cast<uint8_t>(spec.orders.size()));
-    b.push_back(spec.restart);
-    for (uint32_t i = 0; i < 128; ++i) b.push_back(i < spec.orders.size() ? spec.orders[i] : 0);
-    b.insert(b.end(), spec.tag.begin(), spec.tag.end());
-    for (const std::vector<ModCellSpec>& pattern : spec.patterns) {
-        for (const ModCellSpec& c : pattern) {
-            b.push_back(static_cast<uint8_t>((c.sample & 0xF0) | (c.period >> 8 & 15)));
-            b.push_back(static_cast<uint8_t>(c.period));
-            b.push_back(static_cast<uint8_t>((c.sample & 15) << 4 | (c.effect & 15)));
-            b.push_back(c.parameter);
+    if (ice) {
+        std::vector<std::vector<ModCellSpec>> tracks;
+        const std::vector<std::vector<uint8_t>> named = iceTracks(spec, tracks);
+        b.push_back(static_cast<uint8_t>(tracks.size()));
+        for (uint32_t i = 0; i < 128; ++i) {
+            for (uint32_t ch = 0; ch < 4; ++ch) b.push_back(i < named.size() ? named[i][ch] : 0);
+        }
+        b.insert(b.end(), spec.tag.begin(), spec.tag.end());
+        for (const std::vector<ModCellSpec>& track : tracks) {
+            for (const ModCellSpec& c : track) putCell(c);
+        }
+    } else {
+        b.push_back(spec.restart);
+        for (uint32_t i = 0; i < 128; ++i) b.push_back(i < spec.orders.size() ? spec.orders[i] : 0);
+        b.insert(b.end(), spec.tag.begin(), spec.tag.end());
+        for (const std::vector<ModCellSpec>& pattern : spec.patterns) {
+            for (const ModCellSpec& c : pattern) putCell(c);
         }
     }
     for (const ModSampleSpec& s : spec.samples) {
+        if (s.adpcm) {
+            std::vector<int8_t> decoded;
+            const std::vector<uint8_t> packed = packAdpcm(s.data, decoded);
+            b.insert(b.end(), {'A', 'D', 'P', 'C', 'M'});
+            b.insert(b.end(), packed.begin(), packed.end());
+            continue;
+        }
         for (int8_t v : s.data) b.push_back(static_cast<uint8_t>(v));
     }
     return b;

@@ -12,6 +12,7 @@ struct ModSampleSpec {
     uint8_t finetune = 0;         // the stored nibble: 0..7 up, 8..15 down (-8..-1)
     uint32_t loopStart = 0;       // bytes, a multiple of 2 (as stored: words)
     uint32_t loopLength = 2;      // bytes; 2 = no loop
+    bool adpcm = false;           // stored as ModPlug's "ADPCM" packing (the header counts `data`)
 };
 
 struct ModCellSpec {
@@ -22,7 +23,9 @@ struct ModCellSpec {
 
 struct ModSpec {
     std::string title = "test";
-    std::string tag = "M.K.";     // empty: a 15-sample Soundtracker file (no tag)
+    // Empty: a 15-sample Soundtracker file (no tag). "MTN\0" or "IT10": an Ice Tracker file,
+    // its four-channel patterns stored as tracks (each distinct channel column once).
+    std::string tag = "M.K.";
     uint32_t channels = 4;        // channels of each stored pattern
     std::vector<ModSampleSpec> samples;
     std::vector<uint8_t> orders{0};   // the song's orders; the other slots of 128 stay 0
@@ -36,6 +39,9 @@ struct ModSpec {
 ModSampleSpec modSaw(uint32_t length, uint32_t loopStart, uint32_t loopLength);
 
 std::vector<uint8_t> modFile(const ModSpec& spec);
+// The tracks of an Ice Tracker file in the order modFile stores them: for each order, the
+// four track numbers its channels play.
+std::vector<std::vector<uint8_t>> iceTracks(const ModSpec& spec, std::vector<std::vector<ModCellSpec>>& tracks);
 
 // A four-channel song over two patterns with every ProTracker effect, for seeds and tests.
 ModSpec modEffectsSong();

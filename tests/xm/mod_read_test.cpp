@@ -19,9 +19,9 @@
 namespace {
 
 // ProTracker's slide limits and its C-2 in song periods (16 Amiga periods, tuned).
-const int32_t kC1 = static_cast<int32_t>(std::lround(856 * 16 * std::exp2(-kModTuning / 3072.0)));
-const int32_t kB3 = static_cast<int32_t>(std::lround(113 * 16 * std::exp2(-kModTuning / 3072.0)));
-const int32_t kC2 = static_cast<int32_t>(expPitch(kModTuning));
+const int32_t kC1 = 856 * 16;
+const int32_t kB3 = 113 * 16;
+const int32_t kC2 = 428 * 16;
 
 Song readOk(const std::vector<uint8_t>& file) {
     Song song;
@@ -48,6 +48,7 @@ struct Ticks {
         EXPECT_EQ("", writeMxm(song, image));
         image.resize(image.size() + kImageSlack, 0);
         loadModule(*state, image.data(), image.size());
+        setRules(*state, song.rules);
         startSong(*state, 0);
     }
     const ChannelState& tick(uint32_t channel = 0) {
@@ -116,12 +117,12 @@ TEST(ModReader, SampleHeadersPlayAsProTrackerPlaysThem) {
         uint8_t songVolume;
     };
     const Case cases[] = {
-        {"one-shot", 100, 0, 2, 0, 64, 0, 0, 100, kModTuning, 64},
-        {"loop after a one-shot part, nothing after it plays", 100, 20, 60, 7, 30, kSampleLoop, 20, 80, 224 + kModTuning, 30},
-        {"loop of one word is none", 100, 40, 2, 8, 64, 0, 0, 100, -256 + kModTuning, 64},
-        {"loop of no length is none", 100, 40, 0, 15, 64, 0, 0, 100, -32 + kModTuning, 64},
-        {"loop past the end stops there", 100, 80, 40, 1, 64, kSampleLoop, 80, 100, 32 + kModTuning, 64},
-        {"loop starting past the end is none", 100, 120, 20, 0, 90, 0, 0, 100, kModTuning, 64},
+        {"one-shot", 100, 0, 2, 0, 64, 0, 0, 100, 0, 64},
+        {"loop after a one-shot part, nothing after it plays", 100, 20, 60, 7, 30, kSampleLoop, 20, 80, 224, 30},
+        {"loop of one word is none", 100, 40, 2, 8, 64, 0, 0, 100, -256, 64},
+        {"loop of no length is none", 100, 40, 0, 15, 64, 0, 0, 100, -32, 64},
+        {"loop past the end stops there", 100, 80, 40, 1, 64, kSampleLoop, 80, 100, 32, 64},
+        {"loop starting past the end is none", 100, 120, 20, 0, 90, 0, 0, 100, 0, 64},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -305,8 +306,8 @@ TEST(ModReader, FinetuneCommandPlaysATunedCopyOfTheInstrument) {
     EXPECT_EQ(33, song.patterns[0].cells[10].instrument);
     EXPECT_EQ(1, song.patterns[0].cells[15].instrument);
     EXPECT_EQ(1, song.patterns[0].cells[16].instrument);
-    EXPECT_EQ(7 * 32 + kModTuning, song.instruments[31].samples[0].pitchOffset);
-    EXPECT_EQ(-32 + kModTuning, song.instruments[32].samples[0].pitchOffset);
+    EXPECT_EQ(7 * 32, song.instruments[31].samples[0].pitchOffset);
+    EXPECT_EQ(-32, song.instruments[32].samples[0].pitchOffset);
     EXPECT_EQ(song.instruments[0].samples[0].values, song.instruments[31].samples[0].values);
     EXPECT_EQ(0, song.patterns[0].cells[0].effect);
 }
@@ -326,7 +327,6 @@ TEST(ModPlayback, SlidesMemoriesAndLimitsAreProTrackers) {
     Ticks t(readOk(modFile(m)));
     const int32_t c2 = t.tick().period;
     EXPECT_EQ(kC2, c2);
-    EXPECT_NEAR(428 * 16 * 1.0034, c2, 2);  // the exponential table, 0.3 cents off
     for (int i = 1; i < 6; ++i) EXPECT_EQ(c2 - i * 4 * 16, t.tick().period);
     for (int i = 0; i < 6; ++i) EXPECT_EQ(c2 - 20 * 16, t.tick().period) << "no memory: row 1 holds";
     for (int i = 0; i < 12; ++i) t.tick();
@@ -341,7 +341,9 @@ TEST(ModPlayback, SlidesMemoriesAndLimitsAreProTrackers) {
     low.samples[0].finetune = 8;  // -8/8 semitone
     low.set(0, 0, 0, {856, 1, 0, 0});
     Ticks l(readOk(modFile(low)));
-    EXPECT_NEAR(907 * 16 * 1.0034, l.tick().tickPeriod, 16);
+    const ChannelState& ch = l.tick();
+    EXPECT_EQ(907 * 16, ch.period);
+    EXPECT_EQ(907 * 16, ch.tickPeriod);
 }
 
 TEST(ModPlayback, VibratoRunsAtProTrackersSpeed) {

@@ -123,12 +123,13 @@ TEST(DemoXmMod, ConvertsAModThroughTheSongModel) {
         EXPECT_EQ(a.pitchOffset, b.pitchOffset) << i;
     }
 
-    const std::string modWav = scratchDir() + "/convert.mod.wav", xmWav = scratchDir() + "/convert.xm.wav";
-    ASSERT_EQ(0, runTool(binary("demo-play") + " '" + in + "' --wav '" + modWav + "' --seconds 6", err)) << err;
-    ASSERT_EQ(0, runTool(binary("demo-play") + " '" + out + "' --wav '" + xmWav + "' --seconds 6", err)) << err;
-    Wav a, b;
-    ASSERT_EQ("", readWav(modWav, a));
-    ASSERT_EQ("", readWav(xmWav, b));
+    // The trackers' rules are the readers' (XM cannot say that the notes play at ProTracker's
+    // periods; the XM reader sets FastTracker 2's): without them both play the same song.
+    ModuleImage plain = imageOf(song), fromXm;
+    ASSERT_EQ("", loadModuleFile(out.c_str(), fromXm));
+    plain.rules = fromXm.rules = kRulesNone;
+    const Wav a = wavOf(renderSong(plain, 0, 6 * kRenderRate), kRenderRate);
+    const Wav b = wavOf(renderSong(fromXm, 0, 6 * kRenderRate), kRenderRate);
     ASSERT_EQ(a.samples.size(), b.samples.size());
     float worst = 0;
     for (size_t i = 0; i < a.samples.size(); i += 2)

@@ -166,7 +166,7 @@ std::string ReferenceComparison::summary() const {
                       seconds, envelope, envelopeDb, spectrum, 100 * onsets, 1000 * tick, ourOnsets, theirOnsets);
 }
 
-ReferenceComparison CompareWithReference(const std::string& path, double seconds) {
+ReferenceComparison CompareWithReference(const std::string& path, double seconds, PlayRules withoutRules) {
     ReferenceComparison r;
     r.skip = referencePlayerMissing();
     if (!r.skip.empty()) return r;
@@ -196,6 +196,11 @@ ReferenceComparison CompareWithReference(const std::string& path, double seconds
     Wav theirs, ours;
     r.error = referenceRender(copy, span, theirs, tempo);
     if (!r.error.empty()) return r;
+    if (withoutRules != kRulesNone) {
+        module.rules &= ~withoutRules;
+        ours = wavOf(renderSong(module, 0, static_cast<uint64_t>(span * kRenderRate)), kRenderRate);
+        return compareRenders(ours, theirs, span, tick);
+    }
     const std::string wav = copy + ".ours.wav";
     const std::string err = copy + ".stderr";
     if (run(binary("demo-play") + " " + quoted(copy) + " --seconds " + std::to_string(span) + " --wav " + quoted(wav) +

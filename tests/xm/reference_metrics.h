@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "player/play_rules.h"
 #include "tests/xm/test_song.h"
 
 // What a real song must reach against the reference player.
@@ -37,7 +38,10 @@ struct ReferenceComparison {
 // two renders. The file is copied into the scratch folder first, so read-only places work.
 // The reference renders with whole-frame ticks at the tempo the song has after its first row
 // (a MOD starts at 125 and sets its own tempo there).
-ReferenceComparison CompareWithReference(const std::string& path, double seconds = 30);
+// With `withoutRules`, ours is rendered in process with those of the reader's rules switched
+// off, for tests that show a rule decides.
+ReferenceComparison CompareWithReference(const std::string& path, double seconds = 30,
+                                         PlayRules withoutRules = kRulesNone);
 
 // The figures for two renders already in memory, over their first `seconds`, onsets to
 // within `tick` seconds.

@@ -2,6 +2,8 @@
 // packed patterns and sample data, each record on a 16-byte boundary.
 #include "tests/xm/s3m_builder.h"
 
+#include "tests/xm/test_song.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -180,6 +182,7 @@ std::vector<uint8_t> writeS3mFile(const S3mSpec& spec) {
         set32(b, h + 0x14, s.loopStart);
         set32(b, h + 0x18, s.loopEnd);
         b[h + 0x1C] = s.volume;
+        b[h + 0x1E] = s.adpcm ? 4 : 0;
         b[h + 0x1F] = static_cast<uint8_t>((s.loop ? 1 : 0) | (s.stereo ? 2 : 0) | (s.wide ? 4 : 0));
         set32(b, h + 0x20, s.c2spd);
         std::memcpy(b.data() + h + 0x4C, "SCRS", 4);
@@ -197,6 +200,12 @@ std::vector<uint8_t> writeS3mFile(const S3mSpec& spec) {
         set16(b, headers[i] + 0x0E, data & 0xFFFF);
         const S3mSampleSpec& s = spec.samples[i];
         const bool unsignedData = spec.format != 1;
+        if (s.adpcm) {
+            std::vector<int8_t> wanted(s.values.begin(), s.values.end()), decoded;
+            const std::vector<uint8_t> packed = packAdpcm(wanted, decoded);
+            b.insert(b.end(), packed.begin(), packed.end());
+            continue;
+        }
         for (int channel = 0; channel < (s.stereo ? 2 : 1); ++channel) {
             for (int16_t v : s.values) {
                 // A stereo sample's right channel holds half the left one's values.

@@ -14,6 +14,7 @@ struct S3mSampleSpec {
     uint8_t volume = 64;
     uint32_t c2spd = 8363;
     uint8_t type = 1;  // 0 = empty slot, 2 = AdLib
+    bool adpcm = false;  // 8-bit mono values stored as ModPlug's ADPCM (packing 4), signed
 };
 
 struct S3mSpec {

@@ -2,10 +2,10 @@
 // played by demo-play --wav and by the reference.
 //
 // The effects song is compared channel by channel (the other channels' notes, instruments
-// and volumes taken out, their commands kept, so that the song runs the same course), since
-// in the mix its held tones on different pitches beat against each other at phases that the
-// players' slightly different pitches move apart: each channel alone reaches the thresholds
-// of real music, the mix 0.94 in loudness (0.945 in dB). One rule of ours decides an onset
+// and volumes taken out, their commands kept, so that the song runs the same course) and
+// as a whole: in the mix its held tones on different pitches beat against each other, and
+// they beat as the reference's only at Scream Tracker's own periods (with equal-tempered
+// notes the mix falls to 0.94 in loudness). One rule of ours decides an onset
 // on purpose: on channel 0 a note cut is a step in the output, as the player ramps no
 // volume, and that reads as an onset where the reference has none (one of nine).
 #include <gtest/gtest.h>
@@ -41,8 +41,12 @@ TEST(S3mReference, EffectsSongAgreesWithOpenmptChannelByChannel) {
     ASSERT_EQ("", writeWholeFile(path, writeS3mFile(s3mEffectsSpec())));
     const ReferenceComparison mix = CompareWithReference(path);
     std::printf("effects song: %s\n", mix.summary().c_str());
+    EXPECT_GE(mix.envelope, kEnvelopeThreshold);
     EXPECT_GE(mix.spectrum, kSpectrumThreshold);
-    EXPECT_GE(mix.envelopeDb, 0.9);
+    // The held tones beat as the reference's only with Scream Tracker's own periods.
+    const ReferenceComparison equalTempered = CompareWithReference(path, 30, kRuleScreamPeriods);
+    std::printf("effects song, equal-tempered: %s\n", equalTempered.summary().c_str());
+    EXPECT_LT(equalTempered.envelope, kEnvelopeThreshold);
 }
 
 TEST(S3mReference, PackagedSongAgreesWithOpenmpt) {

@@ -389,3 +389,24 @@ int runTool(const std::string& args, std::string& stderrText) {
     stderrText.assign(text.begin(), text.end());
     return code;
 }
+
+std::vector<uint8_t> packAdpcm(const std::vector<int8_t>& values, std::vector<int8_t>& decoded) {
+    static constexpr int8_t kSteps[16] = {0, 1, 2, 4, 8, 16, 32, 64, -1, -2, -4, -8, -16, -32, -48, -64};
+    std::vector<uint8_t> packed(kSteps, kSteps + 16);
+    decoded.clear();
+    int8_t value = 0;
+    for (size_t i = 0; i < values.size(); ++i) {
+        // The step that comes nearest the value wanted (wrapping as the decoder does).
+        int best = 0;
+        for (int k = 1; k < 16; ++k) {
+            if (std::abs(static_cast<int8_t>(value + kSteps[k]) - values[i]) <
+                std::abs(static_cast<int8_t>(value + kSteps[best]) - values[i]))
+                best = k;
+        }
+        value = static_cast<int8_t>(value + kSteps[best]);
+        decoded.push_back(value);
+        if (i % 2 == 0) packed.push_back(static_cast<uint8_t>(best));
+        else packed.back() = static_cast<uint8_t>(packed.back() | best << 4);
+    }
+    return packed;
+}

@@ -29,6 +29,11 @@ std::vector<uint8_t> xmOf(const Song& song);
 // readXm for files that must read cleanly: empty, or the error or the first warning.
 std::string readXmClean(const std::vector<uint8_t>& file, Song& song);
 
+// ModPlug's 4-bit ADPCM packing of 8-bit values: the 16-step table, then two step indices a
+// byte, low nibble first, each step the one that comes nearest the value wanted; `decoded`
+// gets what the packed bytes decode to.
+std::vector<uint8_t> packAdpcm(const std::vector<int8_t>& values, std::vector<int8_t>& decoded);
+
 // Cell helper: note, instrument, volume byte, effect, parameter.
 SongCell cell(uint8_t note, uint8_t instrument, uint8_t volume = 0, uint8_t effect = 0, uint8_t parameter = 0);
 

@@ -343,7 +343,7 @@ TEST(XmRoundTrip, SongsComeBackFromXmAndMxmUnchanged) {
         }
         Song back;
         ASSERT_EQ("", readXmClean(xm, back));
-        EXPECT_EQ(kRulesFastTracker2, back.rules);
+        EXPECT_EQ(kRulesFastTracker2, back.rules & kRulesFastTracker2);
         const Song& expected = song;
         expectSameSong(expected, back);
         std::vector<uint8_t> image;
@@ -408,8 +408,9 @@ TEST(MxmReader, RefusesImagesThePlayerWouldMisread) {
 // effects) and read back renders what the original renders under the show's own rules, once
 // the two details XM cannot hold are made equal in the original: pitch offsets on
 // 1/128-semitone steps, and the value after a one-shot sample's end (read for interpolation)
-// zero. (demo-play plays an XM by FastTracker 2's rules, where a delayed note's volume column
-// waits for the note: the reference player test holds that rendering to openmpt123.)
+// zero. (demo-play plays an XM by FastTracker 2's rules, at its exact frequencies and with a
+// delayed note's volume column waiting for the note: the tracker rule tests hold that to
+// openmpt123.)
 TEST(XmRoundTrip, ShowSongThroughXmRendersTheOriginalSamples) {
     ModuleImage show;
     const std::string e = loadShowModule(show);
@@ -422,7 +423,8 @@ TEST(XmRoundTrip, ShowSongThroughXmRendersTheOriginalSamples) {
     for (const std::string& note : lossy) std::printf("note: %s\n", note.c_str());
     ModuleImage exported;
     ASSERT_EQ("", loadModuleBytes(xm, "show.xm", exported));
-    EXPECT_EQ(kRulesFastTracker2, exported.rules);
+    EXPECT_EQ(kRulesFastTracker2, exported.rules & kRulesFastTracker2);
+    EXPECT_TRUE(hasRule(exported.rules, kRuleExactFrequencies));
     exported.rules = kRulesNone;
     const uint64_t frames = 60 * kRenderRate;
     const std::vector<int16_t> played = renderSong(exported, 0, frames);

@@ -1,6 +1,8 @@
 // Taking XM files apart and laying them out again as other trackers do.
 #include "tests/xm/xm_layout.h"
 
+#include "tests/xm/test_song.h"
+
 #include <algorithm>
 #include <cstdlib>
 
@@ -86,26 +88,12 @@ void resizeInstrumentHeaders(XmParts::Instrument& ins, uint32_t headerSize, uint
 }
 
 std::vector<int8_t> packSample(XmParts::Instrument& ins, size_t sample) {
-    static constexpr int8_t kSteps[16] = {0, 1, 2, 4, 8, 16, 32, 64, -1, -2, -4, -8, -16, -32, -48, -64};
     std::vector<uint8_t>& data = ins.data[sample];
-    std::vector<uint8_t> packed(kSteps, kSteps + 16);
+    std::vector<int8_t> wanted;
+    int8_t target = 0;
+    for (uint8_t d : data) wanted.push_back(target = static_cast<int8_t>(target + static_cast<int8_t>(d)));
     std::vector<int8_t> decoded;
-    int8_t value = 0, target = 0;
-    for (size_t i = 0; i < data.size(); ++i) {
-        target = static_cast<int8_t>(target + static_cast<int8_t>(data[i]));
-        // The step that comes nearest the value wanted (wrapping as the decoder does).
-        int best = 0;
-        for (int k = 1; k < 16; ++k) {
-            if (std::abs(static_cast<int8_t>(value + kSteps[k]) - target) <
-                std::abs(static_cast<int8_t>(value + kSteps[best]) - target))
-                best = k;
-        }
-        value = static_cast<int8_t>(value + kSteps[best]);
-        decoded.push_back(value);
-        if (i % 2 == 0) packed.push_back(static_cast<uint8_t>(best));
-        else packed.back() = static_cast<uint8_t>(packed.back() | best << 4);
-    }
-    data = packed;
+    data = packAdpcm(wanted, decoded);
     ins.sampleHeaders[sample][17] = 0xAD;
     return decoded;
 }

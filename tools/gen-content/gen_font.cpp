@@ -8,7 +8,7 @@
 
 #include "content_io.h"
 #include "font_layout.h"
-#include "pcx.h"
+#include "pcx_encode.h"
 #include "typeset.h"
 
 namespace {

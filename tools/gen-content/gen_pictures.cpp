@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "content_io.h"
-#include "pcx.h"
+#include "pcx_encode.h"
 #include "typeset.h"
 
 namespace {

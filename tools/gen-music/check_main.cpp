@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <string>
 
-#include "tools/gen-music/song.h"
+#include "tools/gen-music/score.h"
 #include "tools/gen-music/song_check.h"
 
 int main(int argc, char** argv) {

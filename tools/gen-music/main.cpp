@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "tools/gen-music/instruments.h"
-#include "tools/gen-music/song.h"
+#include "tools/gen-music/module_instruments.h"
+#include "tools/gen-music/score.h"
 
 namespace {
 

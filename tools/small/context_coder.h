@@ -35,6 +35,41 @@ inline void FilterCalls(uint8_t* bytes, uint32_t begin, uint32_t end, bool encod
   }
 }
 
+// x86-64 code for Windows reaches its data RIP-relative: a 32-bit displacement from the
+// end of the instruction after a ModRM byte of the form 00 xxx 101. Made absolute (from
+// the end of the displacement), references to one variable repeat byte for byte. Run over
+// the bytes that FilterCalls has left, and undone before it. A position is taken when its
+// byte is an opcode that has a ModRM byte (one byte, or 0F and a second byte) followed by
+// such a ModRM; the decision reads at most three bytes from the position and the four
+// bytes changed start after them, so that the decoder, scanning the changed bytes, takes
+// the same positions. Bytes taken that are not such an instruction still come back.
+inline bool HasModRm(uint8_t op) {
+  return (op < 0x40 && (op & 0xC4) == 0) || op == 0x63 || op == 0x69 || op == 0x6B ||
+         (op >= 0x80 && op <= 0x8B) || op == 0x8D || op == 0xC0 || op == 0xC1 || op == 0xC6 ||
+         op == 0xC7 || (op >= 0xD0 && op <= 0xD3) || (op >= 0xD8 && op <= 0xDF) || op == 0xF6 ||
+         op == 0xF7 || op == 0xFE || op == 0xFF;
+}
+inline void FilterRipRelative(uint8_t* bytes, uint32_t begin, uint32_t end, bool encode) {
+  for (uint32_t i = begin; i + 7 <= end;) {
+    uint32_t at = 0;  // where the displacement starts
+    if (bytes[i] == 0x0F) {
+      const uint8_t op = bytes[i + 1];
+      if ((op < 0x80 || op > 0x8F) && op != 0x38 && op != 0x3A && (bytes[i + 2] & 0xC7) == 0x05) at = i + 3;
+    } else if (HasModRm(bytes[i]) && (bytes[i + 1] & 0xC7) == 0x05) {
+      at = i + 2;
+    }
+    if (at == 0) {
+      ++i;
+      continue;
+    }
+    uint32_t v = uint32_t{bytes[at]} | uint32_t{bytes[at + 1]} << 8 | uint32_t{bytes[at + 2]} << 16 |
+                 uint32_t{bytes[at + 3]} << 24;
+    v = encode ? v + (at + 4) : v - (at + 4);
+    for (int k = 0; k < 4; ++k) bytes[at + k] = static_cast<uint8_t>(v >> (8 * k));
+    i = at + 4;
+  }
+}
+
 // Probabilities are 12-bit (0..4095) for P(bit = 1); the logistic domain is
 // stretch(p) = ln(p / (1 - p)) scaled to -2047..2047.
 inline int32_t Squash(int32_t d) {

@@ -76,7 +76,10 @@ extern "C" [[noreturn]] void LoaderMain(long* stack) {
 
   const auto packedBytes = static_cast<uint32_t>(kPackedShowEnd - kPackedShow);
   const uint32_t size = small_pack::UnpackedSize(kPackedShow, packedBytes);
-  small_pack::UnpackImage(kPackedShow, packedBytes, &Model, Image);
+  if (!small_pack::UnpackImage<false>(kPackedShow, packedBytes, &Model, Image)) {
+    static const char kBadImage[] = "demo-small: the packed show does not verify\n";
+    Fail(kBadImage, sizeof kBadImage - 1);
+  }
 
   static const char kName[] = "demo";
   const long fd = SystemCall(kMemfdCreate, reinterpret_cast<long>(kName), kCloseOnExec);

@@ -1,9 +1,10 @@
 // The sound stream: the streaming thread and playerInit, playerStart, playerStop, playerShutdown.
+#include "player/player.h"
+
 #include <cstring>
 
 #include "platform/sound_device.h"
 #include "platform/thread.h"
-#include "player/player.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // Instrument design: how each synthesised sample is shaped in time and space.
-#include "tools/gen-music/instruments.h"
+#include "tools/gen-music/module_instruments.h"
 
 #include <initializer_list>
 #include <utility>

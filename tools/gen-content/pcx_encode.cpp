@@ -1,9 +1,13 @@
-// ZSoft PCX encoder and decoder for the content tools, and the palette ramps.
-#include "pcx.h"
+// ZSoft PCX encoder for the content tools, its strict check through the show's run decoder,
+// and the palette ramps.
+#include "pcx_encode.h"
+
+#include <cstdint>
 
 #include <cmath>
 
 #include "content_io.h"
+#include "fx/pcx.h"
 
 namespace {
 void Put16(std::vector<uint8_t>& out, int v) {
@@ -57,21 +61,12 @@ bool DecodePcxFile(const std::vector<uint8_t>& file, PcxImage& image) {
   image.lineBytes = Get16(file, 66);
   if (image.width < 1 || image.height < 1 || image.lineBytes < image.width) return false;
   const size_t total = static_cast<size_t>(image.height) * image.lineBytes;
+  if (total > INT32_MAX) return false;
   image.pixels.assign(total, 0);
-  size_t at = 128, written = 0;
   const size_t end = file.size() - 769;
-  while (written < total) {
-    if (at >= end) return false;
-    uint8_t b = file[at++];
-    size_t count = 1;
-    if (b >= 192) {
-      if (at >= end) return false;
-      count = b - 192u;
-      b = file[at++];
-    }
-    if (count > total - written) return false;
-    for (size_t k = 0; k < count; ++k) image.pixels[written++] = b;
-  }
+  const PcxRuns runs = DecodePcxRuns(file.data(), kPcxHeaderBytes, end, image.pixels.data(), static_cast<int32_t>(total));
+  if (runs.cut || static_cast<size_t>(runs.written) != total) return false;
+  const size_t at = runs.next;
   if (at != end || file[at] != 12) return false;
   for (size_t k = 0; k < 768; ++k) image.palette[k] = file[at + 1 + k];
   return true;

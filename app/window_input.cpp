@@ -1,5 +1,5 @@
 // The main window: creation, the event handler and the one-event-per-frame pump.
-#include "app/window.h"
+#include "app/window_input.h"
 
 void CreateMainWindow() { MainWindow.handle = OpenPlatformWindow(kMainWindowClass); }
 

@@ -1,13 +1,13 @@
 // The song, section by section: an A-minor theme over a groove that follows the scenes,
 // with hits placed on the show's event times.
-#include "tools/gen-music/song.h"
+#include "tools/gen-music/score.h"
 
 #include <algorithm>
 #include <initializer_list>
 #include <vector>
 
 #include "player/effect_codes.h"
-#include "tools/gen-music/instruments.h"
+#include "tools/gen-music/module_instruments.h"
 
 const int kTitleEvents[41] = {
     17951, 18889, 21460, 21997, 22120, 23052, 24011, 24558, 24668, 24889, 24987, 25611, 26556, 27066,
