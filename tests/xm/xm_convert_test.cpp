@@ -329,8 +329,8 @@ TEST(XmMapping, EffectsVolumeCommandsAndTuning) {
     for (uint8_t w = 0; w < 4; ++w) EXPECT_EQ(w, waveTableOfXmVibrato(xmVibratoOfWaveTable(w)));
 }
 
-// The one thing XM says otherwise: a delayed note with an instrument starts at its sample's
-// volume there (the reader writes it into the volume column), where ours keeps the channel's.
+// The one thing XM says otherwise, a delayed note with an instrument starting at its sample's
+// volume there, is named; the song comes back with FastTracker 2's rules to play it by.
 TEST(XmRoundTrip, SongsComeBackFromXmAndMxmUnchanged) {
     for (const Song& song : {effectsSong(true), effectsSong(false), notesSong(3)}) {
         std::vector<uint8_t> xm;
@@ -343,12 +343,8 @@ TEST(XmRoundTrip, SongsComeBackFromXmAndMxmUnchanged) {
         }
         Song back;
         ASSERT_EQ("", readXmClean(xm, back));
-        Song expected = song;
-        if (delayed) {
-            SongCell& c = expected.patterns[1].cells[0];  // C-4, instrument 1, note delay 3
-            ASSERT_EQ(0x31, c.effect);
-            c.volume = 0x10 + song.instruments[0].samples[0].volume;
-        }
+        EXPECT_EQ(kRulesFastTracker2, back.rules & kRulesFastTracker2);
+        const Song& expected = song;
         expectSameSong(expected, back);
         std::vector<uint8_t> image;
         ASSERT_EQ("", writeMxm(back, image));
@@ -409,9 +405,12 @@ TEST(MxmReader, RefusesImagesThePlayerWouldMisread) {
 }
 
 // The show's song exported (as demo-xm does, kept pannings settled into set-panning
-// effects) and played by demo-play renders what the original renders, once the two details XM cannot
-// hold are made equal in the original: pitch offsets on 1/128-semitone steps, and the value
-// after a one-shot sample's end (read for interpolation) zero.
+// effects) and read back renders what the original renders under the show's own rules, once
+// the two details XM cannot hold are made equal in the original: pitch offsets on
+// 1/128-semitone steps, and the value after a one-shot sample's end (read for interpolation)
+// zero. (demo-play plays an XM by FastTracker 2's rules, at its exact frequencies and with a
+// delayed note's volume column waiting for the note: the tracker rule tests hold that to
+// openmpt123.)
 TEST(XmRoundTrip, ShowSongThroughXmRendersTheOriginalSamples) {
     ModuleImage show;
     const std::string e = loadShowModule(show);
@@ -422,14 +421,13 @@ TEST(XmRoundTrip, ShowSongThroughXmRendersTheOriginalSamples) {
     ASSERT_EQ("", settleKeptPanning(song, 600 * kRenderRate, lossy));
     ASSERT_EQ("", writeXm(song, xm, lossy));
     for (const std::string& note : lossy) std::printf("note: %s\n", note.c_str());
-    Song back;
-    ASSERT_EQ("", readXmClean(xm, back));
-    // demo-play plays the exported file.
-    const std::string path = scratchDir() + "/show.xm", wav = scratchDir() + "/show.wav";
-    ASSERT_EQ("", writeWholeFile(path, xm));
-    ASSERT_EQ(0, run(binary("demo-play") + " '" + path + "' --seconds 60 --wav '" + wav + "' >/dev/null"));
-    Wav played;
-    ASSERT_EQ("", readWav(wav, played));
+    ModuleImage exported;
+    ASSERT_EQ("", loadModuleBytes(xm, "show.xm", exported));
+    EXPECT_EQ(kRulesFastTracker2, exported.rules & kRulesFastTracker2);
+    EXPECT_TRUE(hasRule(exported.rules, kRuleExactFrequencies));
+    exported.rules = kRulesNone;
+    const uint64_t frames = 60 * kRenderRate;
+    const std::vector<int16_t> played = renderSong(exported, 0, frames);
 
     MxmHeader h;
     std::memcpy(&h, show.bytes.data(), sizeof h);
@@ -451,11 +449,10 @@ TEST(XmRoundTrip, ShowSongThroughXmRendersTheOriginalSamples) {
             }
         }
     }
-    const uint64_t frames = 60 * kRenderRate;
     const std::vector<int16_t> original = renderSong(show, 0, frames);
-    ASSERT_EQ(original.size(), played.samples.size());
+    ASSERT_EQ(original.size(), played.size());
     size_t first = 0;
-    while (first < original.size() && original[first] / 32768.0f == played.samples[first]) ++first;
+    while (first < original.size() && original[first] == played[first]) ++first;
     EXPECT_EQ(original.size(), first) << "first difference at frame " << first / 2;
 }
 
