@@ -1,10 +1,10 @@
 // hollowtide-frames.exe: the show as the real program runs it, on a clock that steps
 // 1000/60 ms per frame, holding chosen frames on the screen for the frame tests.
 //   hollowtide-frames.exe DEPTH TIME...
-// The display is asked for DEPTH bits. When the frame of each TIME (a DemoTime, ascending)
-// has been presented, "held T" (T its DemoTime, TIME when TIME is on the frames' grid)
-// goes to the debugger output and the frame stays on the
-// screen until the space key; Escape or a close request end the program as in the show.
+// The display is asked for DEPTH bits. The frame of each TIME (a DemoTime, ascending) is
+// presented and held on the screen until the space key, with "held T" on the debugger
+// output (T its DemoTime: TIME when TIME lies on the frames' grid). Escape or a close
+// request end the program as in the show.
 #include <cstdio>
 #include <cstdlib>
 
@@ -14,6 +14,7 @@
 #include "platform/thread.h"
 #include "platform/ticks.h"
 #include "timeline/clock.h"
+#include "timeline/timeline.h"
 
 namespace {
 constexpr uint32_t kSpaceKey = 0x20;
@@ -31,8 +32,19 @@ int main(int argc, char** argv) {
   }
   int next = 2;
   for (; MainWindow.quitFlag == 0; ++Frame) {
+    const int32_t frameTime = static_cast<int32_t>(TickCount()) - kDemoTimeOffset;
+    if (next >= argc || frameTime < std::atoi(argv[next])) {
+      // Every frame's script runs, as the show's state needs; only the held ones are
+      // presented (through the whole presentation and DirectDraw), which keeps a run
+      // through all eight segments short under Wine.
+      UpdateClock();
+      DemoTime = static_cast<int32_t>(static_cast<uint32_t>(DemoClock()) -
+                                      static_cast<uint32_t>(kDemoTimeOffset));
+      if (Shell.scenesReady) DrawTimeline();
+      PumpMessage();
+      continue;
+    }
     RunFrame();
-    if (next >= argc || DemoTime < std::atoi(argv[next])) continue;
     char label[32];
     std::snprintf(label, sizeof label, "held %d", static_cast<int>(DemoTime));
     DebugOutput(label);
