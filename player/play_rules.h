@@ -68,10 +68,13 @@ constexpr PlayRules kRuleFt2VolumePortamentoSpeed = 1u << 13;
 // where the pitch already was) and, once it has reached the target, downwards in pitch, so
 // that from below the target it lands there at once.
 constexpr PlayRules kRuleFt2PortamentoTargetKept = 1u << 14;
+// A sample offset (9xx) on a row without a note still sets the offset memory that a later
+// 900 uses (plain: only a note that starts sets it).
+constexpr PlayRules kRuleFt2OffsetMemory = 1u << 15;
 // The rules of FastTracker 2 in this range, all of which the XM reader sets.
 constexpr PlayRules kRulesFastTracker2 =
     kRuleFt2NoteDelay | kRuleFt2KeyOffWithNote | kRuleFt2EmptyInstrument | kRuleFt2InstrumentRekeys |
-    kRuleFt2NoteRange | kRuleFt2VolumePortamentoSpeed | kRuleFt2PortamentoTargetKept;
+    kRuleFt2NoteRange | kRuleFt2VolumePortamentoSpeed | kRuleFt2PortamentoTargetKept | kRuleFt2OffsetMemory;
 
 // Bits 20..31: pattern flow, Scream Tracker 3.
 
