@@ -104,4 +104,10 @@ constexpr PlayRules kRuleSt3LoopBeforeBreak = PlayRules{1} << 25;
 // without an instrument number) and its volume.
 constexpr PlayRules kRuleSt3PortamentoTuning = PlayRules{1} << 26;
 
+// The size profile builds the show's player alone (DEMO_SHOW_PLAYER): the show's song sets
+// no rule, so no rule's code is kept.
+#if DEMO_SHOW_PLAYER
+constexpr bool hasRule(PlayRules, PlayRules) { return false; }
+#else
 constexpr bool hasRule(PlayRules rules, PlayRules rule) { return (rules & rule) != 0; }
+#endif
