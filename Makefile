@@ -2,7 +2,7 @@
 JOBS ?= $(shell nproc)
 BUILD := build
 
-.PHONY: all deps configure build run test small content capture bench asan tsan xm fuzz-build fuzz fuzz-ci web web-if-present windows windows-if-present serve-web clean
+.PHONY: all deps configure build run test small content capture bench asan tsan xm fuzz-build fuzz fuzz-ci web web-if-present windows windows-if-present small-windows serve-web clean
 
 all: build
 
@@ -47,6 +47,11 @@ windows: deps
 	@cmake -S . -B $(BUILD)/windows-build -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/mingw-w64.cmake \
 	  -DCMAKE_BUILD_TYPE=Release -DDEMO_WINDOWS_DIR=$(CURDIR)/$(BUILD)/windows >/dev/null
 	@cmake --build $(BUILD)/windows-build -j $(JOBS)
+
+# The Windows show packed into one executable of at most 64 KiB (also built by `make windows`).
+small-windows: windows
+	@f=$(BUILD)/windows/hollowtide-64k.exe; [ -f $$f ] || { echo "make small-windows: $$f was not built" >&2; exit 2; }; \
+	echo "$$f: $$(stat -c %s $$f) bytes (at most 65536)"
 
 # `make test` builds the Windows programs too where MinGW-w64 is installed; their tests
 # under Wine skip otherwise.
