@@ -49,7 +49,7 @@ broken() {
   [ "$rc" -eq 1 ] || fail "$(basename "$1"): exit code $rc, not 1"
   lines=$(grep -c 'OutputDebugStringA' <<<"$err")
   [ "$lines" -eq 1 ] || fail "$(basename "$1"): $lines debugger lines, not one: $err"
-  grep -q "OutputDebugStringA \"packed program: $2" <<<"$err" || fail "$(basename "$1"): not '$2': $err"
+  grep -q "OutputDebugStringA \"unpacker: $2" <<<"$err" || fail "$(basename "$1"): not '$2': $err"
   ! grep -qi 'unhandled\|page fault\|exception' <<<"$err" || fail "$(basename "$1") crashed: $err"
 }
 packed=$dir/test/probe-packed.exe
@@ -63,12 +63,12 @@ done
 [ "$loader" -gt 0 ] && [ "$loader" -lt "$size" ] || fail "cannot find the packed bytes in $packed"
 for cut in $((loader + 3)) $((loader + 8)) $((loader + 8 + 100)) $((size / 2 + loader / 2)) $((size - 1)); do
   head -c "$cut" "$packed" >"$work/cut.exe"
-  broken "$work/cut.exe" "the file is cut short"
+  broken "$work/cut.exe" "file cut short"
 done
 for at in $((loader + 4)) $((loader + 8)) $((loader + 8 + 13)) $(((size + loader) / 2)) $((size - 1)); do
   cp "$packed" "$work/flip.exe"
   byte=$(od -An -tu1 -j "$at" -N1 "$packed" | tr -d ' ')
   printf "$(printf '\\%03o' $((byte ^ 0x40)))" | dd of="$work/flip.exe" bs=1 seek="$at" conv=notrunc 2>/dev/null
-  broken "$work/flip.exe" "the packed image does not verify"
+  broken "$work/flip.exe" "image does not verify"
 done
 echo "packed programs run as the unpacked ones; 5 files cut short and 5 with a changed byte end with exit code 1"

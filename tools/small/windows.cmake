@@ -12,13 +12,21 @@ add_custom_command(OUTPUT ${pack_tool}
 add_custom_target(demo-pack-host DEPENDS ${pack_tool})
 
 # The loader: freestanding, no C library, KERNEL32 only, at a fixed base of its own (no
-# relocations) away from the programs' usual one, so that they can sit at theirs.
-add_executable(demo-win-loader win_loader.cpp)
-set_target_properties(demo-win-loader PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
-target_include_directories(demo-win-loader PRIVATE ${PROJECT_SOURCE_DIR})
-target_compile_options(demo-win-loader PRIVATE -Os -ffreestanding -fno-exceptions -fno-rtti
+# relocations) away from the programs' usual one, so that they can sit at theirs. Its
+# constants share the code's section (one section less padded to 512 bytes in the file).
+add_library(demo-win-loader-code OBJECT win_loader.cpp)
+target_include_directories(demo-win-loader-code PRIVATE ${PROJECT_SOURCE_DIR})
+target_compile_options(demo-win-loader-code PRIVATE -Os -ffreestanding -fno-exceptions -fno-rtti
   -fno-asynchronous-unwind-tables -fno-unwind-tables -fno-stack-protector
-  -ffunction-sections -fdata-sections -fno-tree-loop-distribute-patterns)
+  -ffunction-sections -fdata-sections -fno-tree-loop-distribute-patterns -fno-ident)
+set(loader_object ${CMAKE_CURRENT_BINARY_DIR}/win_loader_merged.obj)
+add_custom_command(OUTPUT ${loader_object}
+  COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/merge_read_only.sh ${CMAKE_OBJDUMP} ${CMAKE_OBJCOPY}
+          $<TARGET_OBJECTS:demo-win-loader-code> ${loader_object}
+  DEPENDS demo-win-loader-code $<TARGET_OBJECTS:demo-win-loader-code> merge_read_only.sh)
+add_executable(demo-win-loader ${loader_object})
+set_target_properties(demo-win-loader PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+                      LINKER_LANGUAGE CXX)
 set(DEMO_WIN_LOADER_BASE 0x400000)
 target_link_options(demo-win-loader PRIVATE -nostdlib -s -Wl,--gc-sections -Wl,-e,LoaderStart
   -Wl,--disable-dynamicbase -Wl,--disable-reloc-section -Wl,--image-base=${DEMO_WIN_LOADER_BASE})
