@@ -7,7 +7,7 @@ set(DEMO_WEB_DIR ${PROJECT_SOURCE_DIR}/build/web CACHE PATH "Where the page is w
 # GCC vectors directly); the same integer results as the native build.
 add_compile_options(-msimd128 -msse2)
 
-foreach(dir platform data render fx player synth display timeline hosts app)
+foreach(dir base platform data render fx player synth display timeline hosts app)
   add_subdirectory(${dir})
 endforeach()
 
@@ -46,7 +46,7 @@ set_source_files_properties(${sound_js} PROPERTIES HEADER_FILE_ONLY ON)
 set_target_properties(hollowtide PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${DEMO_WEB_DIR})
 target_include_directories(hollowtide PRIVATE ${PROJECT_SOURCE_DIR})
 target_link_libraries(hollowtide PRIVATE
-  demo_app demo_timeline demo_display demo_fx demo_render demo_player demo_synth demo_data demo_platform demo_platform_web)
+  demo_app demo_timeline demo_display demo_fx demo_render demo_player demo_synth demo_data demo_platform demo_base demo_platform_web)
 target_link_options(hollowtide PRIVATE ${common_link} -sINITIAL_MEMORY=64MB -sTOTAL_STACK=1MB
   -sMODULARIZE=1 -sEXPORT_NAME=HollowtideProgram -sENVIRONMENT=web --no-entry
   -sEXPORTED_FUNCTIONS=_webStartShow,_webFrame,_webRenderAt,_webBuildModuleImage,_webModuleImageBytes,_webBench,_webPresentFrame,_webWindowEvent

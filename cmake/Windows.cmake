@@ -5,8 +5,8 @@ set(DEMO_WINDOWS_DIR ${PROJECT_SOURCE_DIR}/build/windows CACHE PATH "Where the p
 set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${DEMO_WINDOWS_DIR})
 find_package(Threads REQUIRED)
 
-set(DEMO_ALL_LIBS demo_app demo_timeline demo_display demo_fx demo_render demo_player demo_synth demo_data demo_platform)
-foreach(dir platform data render fx player synth display timeline song hosts app)
+set(DEMO_ALL_LIBS demo_app demo_timeline demo_display demo_fx demo_render demo_player demo_synth demo_data demo_platform demo_base)
+foreach(dir base platform data render fx player synth display timeline song hosts app)
   add_subdirectory(${dir})
 endforeach()
 

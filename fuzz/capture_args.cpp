@@ -9,8 +9,8 @@
 #include "tools/capture/audio_capture.h"
 #include "tools/capture/capture_options.h"
 #include "tools/capture/video_pipe.h"
-#include "tools/capture/wav_file.h"
 #include "hosts/show_runner.h"
+#include "tools/files/output_file.h"
 
 namespace {
 
@@ -67,7 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     for (const std::string* path : {&o.framesDir, &o.videoPath, &o.audioPath}) {
         if (path->empty()) continue;
-        Check(PartialName(*path) != *path);
+        Check(hiddenTempName(*path) != *path);
         Check(PartialVideoName(*path) != *path);
     }
     return 0;

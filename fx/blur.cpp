@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "base/exact_trig.h"
 #include "display/frame.h"
 #include "base/wide_loops.h"
 #include "render/demo_time.h"
@@ -201,7 +202,7 @@ void WobbleBlur(int32_t amplitude, const uint8_t* source, uint8_t* target) {
   const int32_t t1 = DemoTime / 20;
   const int32_t t2 = DemoTime / 27;
   for (int32_t y = 0; y < kCanvasHeight; ++y) {
-    double wave = 1.0 + std::sin((t1 + y) * 0.0877192982456) + std::cos((t2 - y) * 0.0584795321637);
+    double wave = 1.0 + ExactSin((t1 + y) * 0.0877192982456) + ExactCos((t2 - y) * 0.0584795321637);
     int32_t radius = std::max(RoundToInt(amplitude * wave), 1);
     BlurLine(radius, source + y * kCanvasWidth, target + y * kCanvasWidth);
   }

@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "base/exact_trig.h"
 #include "render/demo_time.h"
 #include "base/fixed_point.h"
 #include "render/lines.h"
@@ -16,8 +17,8 @@ constexpr double kSweepRate = 0.0006666666666666666;  // 1/1500 radian per ms
 constexpr double kCentreX = 320.0, kCentreY = 140.0, kSpoke = 400.0;
 
 void Spoke(double theta, uint8_t* target) {
-  DrawLineClipped(320, 140, RoundToInt(kCentreX + kSpoke * std::cos(theta)),
-                  RoundToInt(kCentreY + kSpoke * std::sin(theta)), target);
+  DrawLineClipped(320, 140, RoundToInt(kCentreX + kSpoke * ExactCos(theta)),
+                  RoundToInt(kCentreY + kSpoke * ExactSin(theta)), target);
 }
 
 }  // namespace
@@ -32,8 +33,8 @@ void DrawStarBurst(uint8_t* target) {
 
 SweepHandPoints ComputeSweepHand(int32_t demoTime) {
   const double t = demoTime * kSweepRate;
-  const double ux = std::cos(t), uy = std::sin(t);
-  const double wx = std::sin(t), wy = -std::cos(t);
+  const double ux = ExactCos(t), uy = ExactSin(t);
+  const double wx = ExactSin(t), wy = -ExactCos(t);
   const double mx = 510.0, my = 88.0;
   SweepHandPoints p;
   p.x[0] = mx + 55.0 * ux;   p.y[0] = my + 55.0 * uy;

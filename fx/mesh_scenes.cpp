@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "base/exact_trig.h"
 #include "fx/mesh_sprites.h"
 #include "render/coverage.h"
 #include "render/demo_time.h"
@@ -44,7 +45,7 @@ float AngleOf(int32_t rate, int32_t t) {
 }
 
 // The squash of the 602-vertex mesh between 40 and 43.76 s: cos((T - 40000) / 600).
-double Squash(int32_t t) { return std::cos((t - 40000) * kPer600); }
+double Squash(int32_t t) { return ExactCos((t - 40000) * kPer600); }
 
 // The tumble shared by the swarm and the environment-mapped mesh: 41T, 32T, 24T.
 void Tumble(Mesh& mesh, int32_t t) {
@@ -90,7 +91,7 @@ void TwistSourceZ(int32_t amount, const Mesh& source, Mesh& twisted) {
 
 // Twist amount 512 sin(T a) cos(T b), to nearest.
 int32_t TwistAmount(int32_t t, double a, double b) {
-  return RoundToInt(512.0 * std::sin(t * a) * std::cos(t * b));
+  return RoundToInt(512.0 * ExactSin(t * a) * ExactCos(t * b));
 }
 
 }  // namespace
@@ -253,7 +254,7 @@ void DrawSwingingMesh(uint8_t* target) {
   const int32_t swing = std::max(2000 - u / 3, 0);
   Mesh& slab = Assets.mesh80;
   slab.posZ = 1100.0f;
-  slab.posY = static_cast<float>(-std::cos(u * 0.002) * swing);
+  slab.posY = static_cast<float>(-ExactCos(u * 0.002) * swing);
   slab.angleX = 0.0f;
   slab.angleY = AngleOf(100, t);
   slab.angleZ = 0.0f;
@@ -271,10 +272,10 @@ void DrawTwistedMesh(int32_t depth, uint8_t* target) {
   Mesh& twisted = Assets.mesh350Twisted;
   twisted.posZ = 2100.0f;
   twisted.posY = static_cast<float>(-5 * depth);
-  twisted.posX = static_cast<float>(2750.0 * std::sin(t * kPer3000));
-  twisted.angleX = static_cast<float>(110000.0 * std::cos(t * kPer2000));
-  twisted.angleY = static_cast<float>(110000.0 * std::sin(t * kPer2300));
-  twisted.angleZ = static_cast<float>(110000.0 * std::cos(t * kPer2450));
+  twisted.posX = static_cast<float>(2750.0 * ExactSin(t * kPer3000));
+  twisted.angleX = static_cast<float>(110000.0 * ExactCos(t * kPer2000));
+  twisted.angleY = static_cast<float>(110000.0 * ExactSin(t * kPer2300));
+  twisted.angleZ = static_cast<float>(110000.0 * ExactCos(t * kPer2450));
   TwistSourceZ(TwistAmount(t, kPer500, kPer2558_5), Assets.mesh350Source, twisted);
   TwistMeshY(TwistAmount(t, kPer616, kPer2202_5), twisted, twisted);
   TwistMeshY(TwistAmount(t, kPer491, kPer2702_5), twisted, twisted);

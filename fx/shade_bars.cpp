@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "base/exact_trig.h"
 #include "display/frame.h"
 #include "render/demo_time.h"
 #include "base/fixed_point.h"
@@ -28,7 +29,7 @@ void DrawShadeBars(uint8_t* target) {
   for (const ShadeBar& bar : ShadeBars.bars) {
     // Double precision throughout: (T + phase) / period with the float fields widened.
     double angle = (DemoTime + static_cast<double>(bar.phase)) / static_cast<double>(bar.period);
-    int32_t x0 = RoundToInt(320.0 + 320.0 * std::sin(angle));
+    int32_t x0 = RoundToInt(320.0 + 320.0 * ExactSin(angle));
     for (int32_t k = 0; k < bar.width; ++k) HalveColumn(x0 + k, target);
   }
 }

@@ -128,6 +128,16 @@ void PrintTable(const Figures& f) {
 
 }  // namespace
 
+constexpr const char* kBenchUsage =
+    "usage: demo-bench [--json] [--profile-segment 0..8] [--profile-at MS]\n"
+    "  Steps the whole show headless at 60 fps and prints the CPU time of each frame per\n"
+    "  scene segment (frames, median, 99th percentile, maximum), the player's mixing speed\n"
+    "  and the start-up time.\n"
+    "  --json                 the same figures as one JSON object\n"
+    "  --profile-segment N    steps the show once, the frames of segment N (0: after the\n"
+    "                         script) in a function of their own for a profiler; no figures\n"
+    "  --profile-at MS        the same for the one frame at DemoTime MS\n";
+
 int DemoBenchMain(int argc, char** argv) {
   const double processStart = MonotonicMs();
   bool json = false;
@@ -139,23 +149,30 @@ int DemoBenchMain(int argc, char** argv) {
     *value = v;
     return true;
   };
+  // Error lines in the tools' one form: "demo-bench: what is wrong (see demo-bench --help)".
+  auto badUse = [](const std::string& what) {
+    std::fprintf(stderr, "demo-bench: %s (see demo-bench --help)\n", what.c_str());
+    return 2;
+  };
   for (int i = 1; i < argc; ++i) {
-    const bool hasValue = i + 1 < argc;
-    if (std::strcmp(argv[i], "--json") == 0) {
-      json = true;
-    } else if (std::strcmp(argv[i], "--profile-segment") == 0 && hasValue &&
-               number(argv[i + 1], 0, 8, &segment)) {
-      ++i;
-    } else if (std::strcmp(argv[i], "--profile-at") == 0 && hasValue &&
-               number(argv[i + 1], kFirstDemoTime, kEndTime - 1, &at)) {
-      ++i;
-    } else {
-      std::fprintf(stderr,
-                   "demo-bench: bad option %s (usage: demo-bench [--json] [--profile-segment 0..8] "
-                   "[--profile-at MS])\n",
-                   argv[i]);
-      return 2;
+    const std::string name = argv[i];
+    if (name == "--help" || name == "-h") {
+      std::fputs(kBenchUsage, stdout);
+      return 0;
     }
+    if (name == "--json") {
+      json = true;
+      continue;
+    }
+    const bool segmentOption = name == "--profile-segment";
+    if (!segmentOption && name != "--profile-at") return badUse("unknown option " + name);
+    if (i + 1 >= argc) return badUse(name + " needs a value");
+    const char* value = argv[++i];
+    const bool ok = segmentOption ? number(value, 0, 8, &segment) : number(value, kFirstDemoTime, kEndTime - 1, &at);
+    if (!ok)
+      return badUse("bad value for " + name + ": '" + value + "': give " +
+                    (segmentOption ? std::string("a segment 0..8")
+                                   : "a DemoTime " + std::to_string(kFirstDemoTime) + ".." + std::to_string(kEndTime - 1)));
   }
   Figures f{};
   const char* error = nullptr;

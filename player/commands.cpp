@@ -152,13 +152,18 @@ void setPanningRow(PlayerState& p, ChannelState& ch) { setPanning(ch, p.cellPara
 void positionJumpRow(PlayerState& p, ChannelState&) {
   p.pendingOrder = p.cellParameter;
   p.pendingRow = 0;
+  p.orderByLoop = 0;
 }
 
 void setVolumeRow(PlayerState& p, ChannelState& ch) { setVolume(ch, p.cellParameter); }
 
 void patternBreakRow(PlayerState& p, ChannelState&) {
-  if (p.pendingOrder == kNoPendingOrder) p.pendingOrder = p.currentOrder + 1;
+  // Under FastTracker 2's rule a loop's jump back earlier on the row does not keep the
+  // song in this pattern.
+  const bool loopOnly = p.orderByLoop && hasRule(p.rules, kRuleFt2LoopWithBreak);
+  if (p.pendingOrder == kNoPendingOrder || loopOnly) p.pendingOrder = p.currentOrder + 1;
   p.pendingRow = paramX(p) * 10u + paramY(p);
+  p.orderByLoop = 0;
 }
 
 void speedTempoRow(PlayerState& p, ChannelState&) {
@@ -272,9 +277,18 @@ void tremorRow(PlayerState& p, ChannelState& ch) {
   if (!p.cellParameter) return;
   ch.tremorOnLength = static_cast<uint8_t>(paramX(p) + 1);
   ch.tremorCycle = static_cast<uint8_t>(paramX(p) + 1 + paramY(p) + 1);
-  ch.tremorCounter = 0;
+  if (!hasRule(p.rules, kRuleFt2Tremor)) ch.tremorCounter = 0;
 }
 void tremorTick(PlayerState& p, ChannelState& ch) {
+  if (hasRule(p.rules, kRuleFt2Tremor)) {
+    // On or off is decided on the ticks after the first and holds until the next such tick
+    // (the sequencer silences the channel while it is off).
+    if (!laterTick(p)) return;
+    ch.tremorSilent = ch.tremorCounter >= ch.tremorOnLength;
+    ch.tremorCounter = static_cast<uint8_t>(ch.tremorCounter + 1);
+    if (ch.tremorCounter >= ch.tremorCycle) ch.tremorCounter = 0;
+    return;
+  }
   if (ch.tremorCounter >= ch.tremorOnLength) ch.tickVolume = 0;
   if (laterTick(p)) {
     ch.tremorCounter = static_cast<uint8_t>(ch.tremorCounter + 1);
@@ -310,7 +324,45 @@ void tremoloWaveformRow(PlayerState& p, ChannelState& ch) {
   ch.tremoloWaveform = p.cellParameter & 3;
 }
 
+// Scream Tracker's loop: one for the song (kept in the first channel's record), its count
+// the jumps still to make, so that loop commands of other channels on the same row share it.
+void songLoopRow(PlayerState& p) {
+  ChannelState& loop = p.channels[0];
+  if (p.cellParameter == 0) {
+    loop.patternLoopRow = static_cast<uint8_t>(p.currentRow);
+    return;
+  }
+  bool jump = true;
+  if (loop.patternLoopCount == 0) {
+    loop.patternLoopCount = p.cellParameter;
+  } else {
+    loop.patternLoopCount = static_cast<uint8_t>(loop.patternLoopCount - 1);
+    jump = loop.patternLoopCount != 0;
+  }
+  if (!jump) {
+    loop.patternLoopRow = static_cast<uint8_t>(p.currentRow + 1);
+    if (hasRule(p.rules, kRuleSt3LoopBeforeBreak) && p.loopJump) {
+      // Ending on the row of another channel's jump back: on to the next pattern.
+      p.loopJump = 0;
+      if (p.pendingOrder == kNoPendingOrder) p.pendingOrder = p.currentOrder + 1;
+      p.pendingRow = 0;
+    }
+    return;
+  }
+  if (hasRule(p.rules, kRuleSt3LoopBeforeBreak)) {
+    p.loopJump = 1;  // taken at the end of the row, whatever breaks or jumps it has
+    p.loopJumpRow = loop.patternLoopRow;
+  } else {
+    p.pendingRow = loop.patternLoopRow;
+    p.pendingOrder = p.currentOrder;
+  }
+}
+
 void patternLoopRow(PlayerState& p, ChannelState& ch) {
+  if (hasRule(p.rules, kRuleSt3SongLoop)) {
+    songLoopRow(p);
+    return;
+  }
   if (p.cellParameter == 0) {
     ch.patternLoopRow = static_cast<uint8_t>(p.currentRow);
     return;
@@ -318,7 +370,13 @@ void patternLoopRow(PlayerState& p, ChannelState& ch) {
   ch.patternLoopCount = static_cast<uint8_t>(ch.patternLoopCount + 1);
   if (ch.patternLoopCount <= p.cellParameter) {
     p.pendingRow = ch.patternLoopRow;
-    p.pendingOrder = p.currentOrder;
+    // FastTracker 2: a break or jump on the row keeps its order; the next pattern starts
+    // where the loop jumped to when this one ends by itself.
+    if (p.pendingOrder == kNoPendingOrder || !hasRule(p.rules, kRuleFt2LoopWithBreak)) {
+      p.pendingOrder = p.currentOrder;
+      p.orderByLoop = 1;
+    }
+    p.leftoverBreakRow = ch.patternLoopRow;
   } else {
     ch.patternLoopCount = 0;
     ch.patternLoopRow = static_cast<uint8_t>(p.currentRow + 1);

@@ -29,8 +29,48 @@ constexpr PlayRules kRuleAmigaPeriods = 1u << 0;
 // pitch rules share one mechanism.
 constexpr PlayRules kRuleScreamPeriods = 1u << 1;
 
+// FastTracker 2's sample offset: a note whose offset (9xx) lies at or past its sample's end
+// is silent, a looping sample's too (plain: the offset wraps into the loop).
+constexpr PlayRules kRuleOffsetPastEndSilent = 1u << 2;
+
+// ProTracker's lone instrument number: an instrument number on a row without a note makes
+// that instrument the channel's instrument record at once, so that the notes after it
+// without a number play it with its volume chain (plain: only a note with the number does).
+constexpr PlayRules kRuleLoneInstrumentSelects = 1u << 3;
+
+// FastTracker 2's frequencies: the voice runs at exactly 8363 Hz x 2^(-v / 3072) for a
+// linear pitch value v, or 8363 Hz x 6848 / period in period mode (the player's C-4 at
+// 8363 Hz either way), not at a step rounded to 2/1024. Stored with the pitch rules.
+constexpr PlayRules kRuleExactFrequencies = 1u << 4;
+
 // Bits 8..19: FastTracker 2.
 
 // Bits 20..31: pattern flow, Scream Tracker 3.
+
+// FastTracker 2: a pattern loop's start row and count survive a change of pattern, and
+// once a loop has jumped back, the pattern's own end enters the next pattern at the loop's
+// start row (the tracker keeps the loop's target as the next pattern's first row).
+constexpr PlayRules kRuleFt2LoopMemory = PlayRules{1} << 20;
+// FastTracker 2: a pattern loop that jumps on the row of a pattern break or a position jump
+// moves only the row; the break or jump still chooses the order, and the row written last
+// in channel order wins.
+constexpr PlayRules kRuleFt2LoopWithBreak = PlayRules{1} << 21;
+// FastTracker 2: tremor counts only on the ticks after a row's first and runs on across
+// rows, parameters and notes; only an instrument number starts it afresh. A channel that
+// tremor left in its off phase stays silent until tremor turns it on or an instrument
+// number resets it.
+constexpr PlayRules kRuleFt2Tremor = PlayRules{1} << 22;
+// Scream Tracker 3: one pattern loop for the whole song, whatever channel its commands are
+// in (start row and count shared); a new pattern forgets it.
+constexpr PlayRules kRuleSt3SongLoop = PlayRules{1} << 24;
+// Scream Tracker 3: a loop's jump back wins over a pattern break or position jump on the
+// same row, in any channel order (the break or jump acts once the loop is done); a loop
+// that ends on the row where another channel's loop jumped makes it a break to the next
+// pattern's first row.
+constexpr PlayRules kRuleSt3LoopBeforeBreak = PlayRules{1} << 25;
+// Scream Tracker 3: a tone portamento note with an instrument number keeps the playing
+// sample but takes the new instrument's tuning (for its target and for later notes
+// without an instrument number) and its volume.
+constexpr PlayRules kRuleSt3PortamentoTuning = PlayRules{1} << 26;
 
 constexpr bool hasRule(PlayRules rules, PlayRules rule) { return (rules & rule) != 0; }

@@ -102,6 +102,11 @@ struct ChannelState {
   uint8_t tremorCounter;
   uint8_t tremorCycle;
   uint8_t tremorOnLength;
+
+  // Kept only under the trackers' rules (play_rules.h).
+  uint8_t tremorSilent;        // tremor left the channel in its off phase
+  uint8_t delayedInstrument;   // the instrument number of the entry a note delay plays later
+  uint8_t portamentoTuning;    // the pitch offset came from a tone portamento's instrument
 };
 
 constexpr uint32_t kNoRestart = 0xFFFFFFFFu;
@@ -131,6 +136,13 @@ struct PlayerState {
   uint8_t tonePortamento;
   uint8_t keyOff;
   PlayRules rules;  // the trackers' rules followed (play_rules.h); 0 after loadModule
+  // Pattern flow under the rules: the row the next pattern starts at when this one ends by
+  // itself; the pending order set by a pattern loop alone on the row being read; a loop's
+  // jump back waiting for the end of that row, and its row.
+  uint32_t leftoverBreakRow;
+  uint8_t orderByLoop;
+  uint8_t loopJump;
+  uint32_t loopJumpRow;
   LoadedHeader header;
   ChannelState channels[32];
   int8_t waveTables[4][256];  // sine, ramp up, square, ramp down

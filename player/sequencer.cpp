@@ -32,7 +32,7 @@ void finishRow(PlayerState& p) {
 // Takes the pending order and row: finds the pattern and skips to the row.
 void enterPendingOrder(PlayerState& p) {
   const LoadedHeader& h = p.header;
-  if (p.pendingOrder != p.currentOrder) {
+  if (p.pendingOrder != p.currentOrder && !hasRule(p.rules, kRuleFt2LoopMemory)) {
     for (uint32_t c = 0; c < h.channelCount; ++c) {
       p.channels[c].patternLoopCount = 0;
       p.channels[c].patternLoopRow = 0;
@@ -79,13 +79,28 @@ void readEntry(PlayerState& p, ChannelState& ch) {
   }
 }
 
+// The end of a row under Scream Tracker's loop: a loop's jump back, waiting since its
+// command, wins over any break or jump of the row.
+void finishRowFlow(PlayerState& p) {
+  if (!p.loopJump) return;
+  p.loopJump = 0;
+  p.pendingOrder = p.currentOrder;
+  p.pendingRow = p.loopJumpRow;
+}
+
 void readRow(PlayerState& p) {
   p.newRow = 1;
   ++p.currentRow;
   if (p.pendingOrder == kNoPendingOrder && p.currentRow >= p.patternRowCount) {
     p.pendingOrder = p.currentOrder + 1;  // the pattern has ended
     p.pendingRow = 0;
+    // FastTracker 2 starts the next pattern where a loop last jumped to.
+    if (hasRule(p.rules, kRuleFt2LoopMemory)) p.pendingRow = p.leftoverBreakRow;
+    p.leftoverBreakRow = 0;
+  } else if (p.pendingOrder != kNoPendingOrder && !p.orderByLoop) {
+    p.leftoverBreakRow = 0;  // a break or a jump uses it up
   }
+  p.orderByLoop = 0;
   if (p.pendingOrder != kNoPendingOrder) enterPendingOrder(p);
   publishPosition(p);
   for (uint32_t c = 0; c < p.header.channelCount; ++c) {
@@ -99,6 +114,7 @@ void readRow(PlayerState& p) {
     }
     readEntry(p, ch);
   }
+  finishRowFlow(p);
   finishRow(p);
 }
 
@@ -137,16 +153,55 @@ bool startNote(PlayerState& p, ChannelState& ch, uint32_t note) {
     ch.defaultVolume = s.defaultVolume;
     ch.defaultPanning = s.defaultPanning;
   }
-  ch.pitchOffset = s.pitchOffset;
-  ch.period = ch.tickPeriod = ch.portamentoTarget = notePitch(p, note, s.pitchOffset);
+  // Scream Tracker: a note without an instrument number keeps the tuning that a tone
+  // portamento took from its instrument.
+  if (p.cellInstrument != 0 || !ch.portamentoTuning) {
+    ch.pitchOffset = s.pitchOffset;
+    ch.portamentoTuning = 0;
+  }
+  ch.period = ch.tickPeriod = ch.portamentoTarget = notePitch(p, note, ch.pitchOffset);
   ch.restartRequest = 0;
   if (p.cellEffect == kEffectSampleOffset) {
     if (p.cellParameter) ch.sampleOffsetMemory = p.cellParameter;
     ch.restartRequest = ch.sampleOffsetMemory * 256u;
+    if (hasRule(p.rules, kRuleOffsetPastEndSilent) && ch.restartRequest >= end) ch.active = 0;
   }
   ch.vibratoPosition = ch.tremoloPosition = ch.arpeggioCounter = 0;
-  ch.retriggerCounter = ch.tremorCounter = 0;
+  ch.retriggerCounter = 0;
+  if (!hasRule(p.rules, kRuleFt2Tremor)) ch.tremorCounter = 0;
   return true;
+}
+
+// Scream Tracker: a tone portamento note with an instrument number slides towards the
+// note as that instrument's sample is tuned, and the channel keeps that tuning and volume,
+// while the sample that plays (and its instrument number) stays.
+void takePortamentoTuning(PlayerState& p, ChannelState& ch, uint32_t note) {
+  const LoadedHeader& h = p.header;
+  const uint32_t number = p.cellInstrument - 1u;
+  const MxmInstrument* ins = h.instruments[number];
+  if (!ins) return;
+  const uint8_t index = ins->sampleMap[note - 1];
+  if (index >= h.instrumentSamples[number]) return;
+  const MxmSampleHeader& s = ins->samples()[index];
+  ch.pitchOffset = s.pitchOffset;
+  ch.portamentoTuning = 1;
+  ch.defaultVolume = s.defaultVolume;
+}
+
+// A lone instrument number as the channel's instrument: its record, the defaults of the
+// sample its last note (or its first note) maps to, and the key held, so that the volume,
+// fade and envelopes start as for a note with the number.
+void selectLoneInstrument(PlayerState& p, ChannelState& ch) {
+  const uint32_t number = ch.instrumentNumber - 1u;
+  const MxmInstrument* ins = p.header.instruments[number];
+  if (!ins) return;
+  ch.instrument = ins;
+  const uint8_t index = ins->sampleMap[ch.lastNote ? ch.lastNote - 1u : 0u];
+  if (index < p.header.instrumentSamples[number]) {
+    ch.defaultVolume = ins->samples()[index].defaultVolume;
+    ch.defaultPanning = ins->samples()[index].defaultPanning;
+  }
+  ch.keyOn = 1;
 }
 
 }  // namespace
@@ -163,15 +218,24 @@ void triggerNote(PlayerState& p, ChannelState& ch) {
     p.keyOff = 1;
     ch.keyOn = 0;
   }
-  if (p.cellInstrument >= 1 && p.cellInstrument <= h.instrumentCount)
+  const uint32_t note = p.cellNote;
+  const bool named = p.cellInstrument >= 1 && p.cellInstrument <= h.instrumentCount;
+  if (named && note != 0 && p.tonePortamento && ch.instrumentNumber != 0 &&
+      hasRule(p.rules, kRuleSt3PortamentoTuning)) {
+    takePortamentoTuning(p, ch, note);
+  } else if (named) {
     ch.instrumentNumber = p.cellInstrument;
+    if (note == 0 && !p.keyOff && hasRule(p.rules, kRuleLoneInstrumentSelects)) selectLoneInstrument(p, ch);
+  }
   if (ch.instrumentNumber == 0) return;
 
-  const uint32_t note = p.cellNote;
   if (note != 0) {
     if (p.cellInstrument != 0) ch.keyOn = 1;
     ch.lastNote = static_cast<uint8_t>(note);
-    if (p.cellEffect == kEffectNoteDelay && p.cellParameter != 0) return;  // played by the note delay
+    if (p.cellEffect == kEffectNoteDelay && p.cellParameter != 0) {
+      ch.delayedInstrument = p.cellInstrument;
+      return;  // played by the note delay
+    }
     if (p.tonePortamento)
       ch.portamentoTarget = notePitch(p, note, ch.pitchOffset);
     else if (!startNote(p, ch, note))
@@ -183,6 +247,9 @@ void triggerNote(PlayerState& p, ChannelState& ch) {
       ch.channelVolume = ch.tickVolume = ch.defaultVolume;
       if (!(h.flags & kMxmFlagKeepPanning)) ch.channelPanning = ch.tickPanning = ch.defaultPanning;
     }
+    // FastTracker 2's tremor starts afresh only with an instrument number.
+    if (hasRule(p.rules, kRuleFt2Tremor) && (!p.delayedTrigger || ch.delayedInstrument != 0))
+      ch.tremorCounter = ch.tremorSilent = 0;
     ch.fadeLevel = kFullFade;
     ch.autoVibratoPosition = ch.autoVibratoSweepCounter = 0;
     ch.volumeEnvelopePoint = ch.panningEnvelopePoint = 0;
@@ -214,6 +281,7 @@ void processTick(PlayerState& p) {
     ChannelState& ch = p.channels[c];
     runTickAction(kVolumeCommands[ch.volumeCommand & 15], p, ch);
     if (ch.activeEffect < kEffectCodes) runTickAction(kEffectCommands[ch.activeEffect], p, ch);
+    if (ch.tremorSilent) ch.tickVolume = 0;  // set only under FastTracker 2's tremor
     if (ch.instrument) shapeChannel(p, ch);
     ch.mixVolume = ch.tickVolume;
     ch.mixPanning = ch.tickPanning;

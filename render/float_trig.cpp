@@ -10,6 +10,7 @@
 
 #include <cmath>
 
+#include "base/exact_trig.h"
 #include "base/wide_loops.h"
 #include "base/fixed_point.h"
 
@@ -123,15 +124,15 @@ namespace {
 [[gnu::always_inline]] inline float AtanOne(double x) {
   float rounded;
   if (FloatIfSure(AtanNear(x), rounded)) return rounded;
-  return static_cast<float>(std::atan(x));
+  return static_cast<float>(ExactAtan(x));
 }
 
 [[gnu::always_inline]] inline void ScaledSinCosOne(float r, double theta, float& sinPart,
                                                    float& cosPart) {
   double s, c;
   if (SinCosNear(theta, s, c) && FloatIfSure(r * s, sinPart) && FloatIfSure(r * c, cosPart)) return;
-  sinPart = static_cast<float>(r * std::sin(theta));
-  cosPart = static_cast<float>(r * std::cos(theta));
+  sinPart = static_cast<float>(r * ExactSin(theta));
+  cosPart = static_cast<float>(r * ExactCos(theta));
 }
 
 #if DEMO_WIDE_SSE2

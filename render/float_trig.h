@@ -1,9 +1,7 @@
-// atan, sin and cos whose results the caller rounds to float: the same floats as the C
-// library's double results rounded, with a library call only near a zero of sin or cos or
-// a float rounding boundary (under 1 % of the twists' arguments, most of them vertices on
-// an axis). Each library call also reads the floating-point control register,
-// which waits for every floating-point operation before it; the per-vertex twists made
-// three such calls for each vertex.
+// atan, sin and cos whose results the caller rounds to float: the same floats as those of
+// ExactAtan, ExactSin and ExactCos (base/exact_trig.h) rounded, which are computed only
+// near a zero of sin or cos or a float rounding boundary (under 1 % of the twists'
+// arguments, most of them vertices on an axis).
 #pragma once
 #include <cstdint>
 
@@ -20,11 +18,11 @@ bool NearSinCos(double x, double& sinX, double& cosX);
 // does; false otherwise (and for NaN).
 bool SureFloat(double y, float& rounded);
 
-// out[i] = static_cast<float>(std::atan(x[i])) for i < n. The batch form lets the
+// out[i] = static_cast<float>(ExactAtan(x[i])) for i < n. The batch form lets the
 // processor work on several independent arguments at once.
 void AtanToFloat(const double* x, float* out, int32_t n);
 
-// sinOut[i] = static_cast<float>(r[i] * std::sin(theta[i])) and cosOut[i] the same with
-// cos, for i < n.
+// sinOut[i] = static_cast<float>(r[i] * ExactSin(theta[i])) and cosOut[i] the same with
+// ExactCos, for i < n.
 void ScaledSinCosToFloat(const float* r, const double* theta, float* sinOut, float* cosOut,
                          int32_t n);

@@ -1,5 +1,6 @@
 // Rotation into camera space and perspective projection onto the canvas (the depth sort is
 // in face_sort.cpp).
+#include "base/exact_trig.h"
 #include "render/face_sort.h"
 #include "render/mesh_transform.h"
 
@@ -25,7 +26,7 @@ struct SinCos {
 // Angles are 1/65536 radian; the division is exact in double for every int32.
 SinCos AngleSinCos(int32_t angle) {
   const double radians = static_cast<double>(angle) / 65536.0;
-  return {static_cast<float>(std::sin(radians)), static_cast<float>(std::cos(radians))};
+  return {static_cast<float>(ExactSin(radians)), static_cast<float>(ExactCos(radians))};
 }
 
 #if DEMO_WIDE_SSE2

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "base/exact_trig.h"
 #include "base/fixed_point.h"
 
 namespace {
@@ -11,7 +12,7 @@ namespace {
 constexpr int kCentre = 127;
 
 uint8_t CosineLevel(int32_t d) {
-  return static_cast<uint8_t>(RoundToInt(127.0 - 127.0 * std::cos(0.05 * d)));
+  return static_cast<uint8_t>(RoundToInt(127.0 - 127.0 * ExactCos(0.05 * d)));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/exact_trig.h"
 #include "base/wide_loops.h"
 #include "render/float_trig.h"
 #include "render/mesh_build.h"
@@ -95,16 +96,25 @@ void TwistAbout(int32_t amount, const Mesh& src, Mesh& dst, float Vec3::*a, floa
 void PlaceSwarmPoints(float phase, Mesh& mesh) {
   const int32_t count = mesh.vertexCount < kGridVertexCount ? mesh.vertexCount : kGridVertexCount;
   const double p = phase;
-  for (int32_t k = 0; k < count; ++k) {
-    const double kf = static_cast<float>(k);
-    const double sum = kf + p, diff = p - kf;
-    const double x = 300.0 * std::sin(std::sin(sum * 0.01 + 5.0) *
-                                      (std::cos(diff * 0.0027616680475006906) + 5.0));
-    const double y = 300.0 * std::sin(std::sin(sum * 0.006578947368421053 + 5.0) *
-                                      (std::cos(diff * 0.0032041012495994873) + 5.0));
-    const double z = 300.0 * std::sin(std::sin(sum * 0.008064516129032258 + 5.0) *
-                                      (std::cos(diff * 0.0029231218941829875) + 5.0));
-    mesh.vertices[k] = {static_cast<float>(x), static_cast<float>(y), static_cast<float>(z)};
+  // The inner sines and cosines give the outer angles exactly; the outer sines, scaled and
+  // rounded to float, go a block at a time through the guarded polynomials.
+  double angle[3 * kBlock];
+  float radius[3 * kBlock], sinPart[3 * kBlock], cosPart[3 * kBlock];
+  std::fill(radius, radius + 3 * kBlock, 300.0f);
+  for (int32_t first = 0; first < count; first += kBlock) {
+    const int32_t n = std::min(kBlock, count - first);
+    for (int32_t i = 0; i < n; ++i) {
+      const double kf = static_cast<float>(first + i);
+      const double sum = kf + p, diff = p - kf;
+      angle[3 * i] = ExactSin(sum * 0.01 + 5.0) * (ExactCos(diff * 0.0027616680475006906) + 5.0);
+      angle[3 * i + 1] =
+          ExactSin(sum * 0.006578947368421053 + 5.0) * (ExactCos(diff * 0.0032041012495994873) + 5.0);
+      angle[3 * i + 2] =
+          ExactSin(sum * 0.008064516129032258 + 5.0) * (ExactCos(diff * 0.0029231218941829875) + 5.0);
+    }
+    ScaledSinCosToFloat(radius, angle, sinPart, cosPart, 3 * n);
+    for (int32_t i = 0; i < n; ++i)
+      mesh.vertices[first + i] = {sinPart[3 * i], sinPart[3 * i + 1], sinPart[3 * i + 2]};
   }
 }
 

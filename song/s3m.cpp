@@ -182,7 +182,7 @@ std::string readS3m(const uint8_t* bytes, size_t size, Song& song, std::vector<s
   Warnings w(warnings);
   S3mSource src;
   initSong(song, false);
-  song.rules = kRuleScreamPeriods;
+  song.rules = kRuleScreamPeriods | kRuleSt3SongLoop | kRuleSt3LoopBeforeBreak | kRuleSt3PortamentoTuning;
   song.keepPanning = true;  // S3M samples carry no panning: a note keeps the channel's
   if (flags & 0x10) {
     song.lowestPitch = kAmigaLowestPeriod;
@@ -199,6 +199,7 @@ std::string readS3m(const uint8_t* bytes, size_t size, Song& song, std::vector<s
   src.masterVolume = std::max<uint8_t>(master & 0x7F, 16);
   if (src.masterVolume > 64) w.add("master volumes above 64 play at 64");
   src.fastVolumeSlides = (flags & 0x40) || version == 0x1300;
+  src.separateMemories = (version >> 12) == kSchismTracker;
 
   // Channels: the enabled sample channels (settings 0..15) in order; 0..7 are left,
   // 8..15 right. Disabled ones (bit 7), AdLib ones (16..31) and unused ones are not played.
@@ -251,6 +252,7 @@ constexpr uint8_t cmd(char letter) { return static_cast<uint8_t>(letter - 'A' + 
 
 struct Memory {
   uint8_t shared = 0;                               // read by D E F I J K L Q R S
+  uint8_t own[27] = {};                             // with separate memories: by command letter
   uint8_t portamento = 0;                           // G
   uint8_t vibratoSpeed = 0, vibratoDepth = 0;       // H and U, nibble by nibble
   uint8_t offset = 0;                               // O
@@ -329,7 +331,15 @@ class CellConverter {
         return false;
     }
   }
-  static uint8_t effectiveShared(const S3mCell& c, const Memory& m) { return c.info ? c.info : m.shared; }
+  // The memory a command's parameter 0 reads: Scream Tracker's one for all of them, or with
+  // separate memories one for D, K and L, one for E and F, and one of its own for the others.
+  uint8_t& memoryOf(uint8_t command, Memory& m) const {
+    if (!in_.separateMemories) return m.shared;
+    if (command == cmd('K') || command == cmd('L')) return m.own[cmd('D')];
+    if (command == cmd('F')) return m.own[cmd('E')];
+    return m.own[command];
+  }
+  uint8_t effectiveShared(const S3mCell& c, Memory& m) const { return c.info ? c.info : memoryOf(c.command, m); }
 
   void set(SongCell& out, uint8_t effect, uint8_t parameter) {
     out.effect = effect;
@@ -566,9 +576,9 @@ class CellConverter {
     if (command == 0 || command > 26) return;
     uint8_t p = c.info;
     if (p)
-      m.shared = p;
+      memoryOf(command, m) = p;
     else if (usesShared(command))
-      p = m.shared;
+      p = memoryOf(command, m);
     switch (command) {
       case cmd('A'):
         if (p == 0) return;

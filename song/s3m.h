@@ -33,6 +33,7 @@ constexpr uint32_t kS3mRows = 64;
 constexpr uint32_t kS3mChannels = 32;
 constexpr uint8_t kS3mNoNote = 255, kS3mNoteCut = 254, kS3mNoVolume = 255;
 constexpr uint8_t kS3mOrderEnd = 255, kS3mOrderMarker = 254;
+constexpr uint16_t kSchismTracker = 4;  // the tracker id, the top four bits of the version field
 
 struct S3mCell {
   uint8_t note = kS3mNoNote;  // octave << 4 | semitone, 254 = note cut
@@ -50,6 +51,9 @@ struct S3mSource {
   uint8_t globalVolume = 64;
   uint8_t masterVolume = 64;      // 16..127; the tracker's output level is global volume x master / 64
   bool fastVolumeSlides = false;  // slides act on a row's first tick as well
+  // Each command keeps its own parameter memory (D, K and L one, E and F one), where Scream
+  // Tracker shares one among D E F I J K L Q R S: files written by Schism Tracker.
+  bool separateMemories = false;
 };
 
 // One line per kind of thing said, in the order first said.

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <numbers>
 
+#include "base/exact_trig.h"
+
 namespace {
 
 // Cosine-sum coefficients of the synthesis window.
@@ -12,7 +14,7 @@ constexpr float kWindowTerms[8] = {0.124996f,  -0.25f,     0.249061f, -0.234831f
                                    0.176782f, -0.085736f, 0.021643f, -0.001933f};
 
 // Cosine of a single-precision angle, rounded to single precision.
-float CosineF(float angle) { return static_cast<float>(std::cos(static_cast<double>(angle))); }
+float CosineF(float angle) { return static_cast<float>(ExactCos(static_cast<double>(angle))); }
 
 }  // namespace
 

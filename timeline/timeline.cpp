@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "base/exact_trig.h"
 #include "display/frame.h"
 #include "fx/blur.h"
 #include "fx/bump_map.h"
@@ -82,8 +83,8 @@ void RunSegment5(int32_t t) {
   Timeline.level = level;
   Fill(Scene.layerBuffer, 0);
   DrawParticleField(Scene.layerBuffer);
-  BumpMapInverse(RoundToInt(128.0 * std::sin(t * kPer1300)),
-                 RoundToInt(64.0 * std::cos(t * kPer932_3) + Timeline.level), Scene.layerBuffer,
+  BumpMapInverse(RoundToInt(128.0 * ExactSin(t * kPer1300)),
+                 RoundToInt(64.0 * ExactCos(t * kPer932_3) + Timeline.level), Scene.layerBuffer,
                  Scene.canvas);
   DrawDotGrid(Scene.canvas, 2);
   DrawTileFlashes(Scene.canvas);
@@ -116,9 +117,9 @@ void RunSegment6(int32_t t) {
 }
 
 // The light offsets of the bump-mapped greetings of segments 7 and 8, sinking with `level`.
-int32_t GreetingsOffsetA(int32_t t) { return RoundToInt(64.0 * std::sin(t * kPer820)); }
+int32_t GreetingsOffsetA(int32_t t) { return RoundToInt(64.0 * ExactSin(t * kPer820)); }
 int32_t GreetingsOffsetB(int32_t t) {
-  return RoundToInt(32.0 * std::cos(t * kPer900) + Timeline.level / 4);
+  return RoundToInt(32.0 * ExactCos(t * kPer900) + Timeline.level / 4);
 }
 
 void RunSegment7(int32_t t) {

@@ -1,6 +1,7 @@
-// atan, sin and cos rounded to float: the polynomials stay within a few units of the C
-// library, the guard refuses doubles near a float rounding boundary, and the batches give
-// exactly the library's floats, boundary cases included.
+// atan, sin and cos rounded to float: the polynomials stay within a few units of the
+// correctly rounded values, the guard refuses doubles near a float rounding boundary, and
+// the batches give exactly the floats of ExactAtan, ExactSin and ExactCos, boundary cases
+// included.
 #include "render/float_trig.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +12,8 @@
 #include <limits>
 #include <random>
 #include <vector>
+
+#include "base/exact_trig.h"
 
 namespace {
 
@@ -35,14 +38,14 @@ double WideArgument(std::mt19937_64& rng) {
   return rng() % 2 ? magnitude : -magnitude;
 }
 
-TEST(FloatTrig, PolynomialsStayWithinAFewUnitsOfTheLibrary) {
+TEST(FloatTrig, PolynomialsStayWithinAFewUnitsOfTheRoundedValues) {
   std::mt19937_64 rng(19);
   std::uniform_real_distribution<double> angle(-100.0, 100.0), near(-0.01, 0.01);
   int64_t worstAtan = 0, worstSin = 0, worstCos = 0;
   int refused = 0;
   for (int i = 0; i < 400000; ++i) {
     const double x = WideArgument(rng);
-    worstAtan = std::max(worstAtan, UlpsApart(NearAtan(x), std::atan(x)));
+    worstAtan = std::max(worstAtan, UlpsApart(NearAtan(x), ExactAtan(x)));
     // Anywhere in the range, and close to multiples of pi/2, where the reduction is hardest.
     const double theta = i % 2 ? angle(rng) : (static_cast<int>(rng() % 127) - 63) * 1.5707963267948966 + near(rng);
     double s, c;
@@ -50,8 +53,8 @@ TEST(FloatTrig, PolynomialsStayWithinAFewUnitsOfTheLibrary) {
       ++refused;
       continue;
     }
-    worstSin = std::max(worstSin, UlpsApart(s, std::sin(theta)));
-    worstCos = std::max(worstCos, UlpsApart(c, std::cos(theta)));
+    worstSin = std::max(worstSin, UlpsApart(s, ExactSin(theta)));
+    worstCos = std::max(worstCos, UlpsApart(c, ExactCos(theta)));
   }
   EXPECT_LE(worstAtan, 2);
   EXPECT_LE(worstSin, 2);
@@ -59,8 +62,8 @@ TEST(FloatTrig, PolynomialsStayWithinAFewUnitsOfTheLibrary) {
   EXPECT_LT(refused, 100);  // only within 2^-20 of a multiple of pi/2
 
   const double inf = std::numeric_limits<double>::infinity();
-  EXPECT_EQ(NearAtan(inf), std::atan(inf));
-  EXPECT_EQ(NearAtan(-inf), std::atan(-inf));
+  EXPECT_EQ(NearAtan(inf), ExactAtan(inf));
+  EXPECT_EQ(NearAtan(-inf), ExactAtan(-inf));
   EXPECT_TRUE(std::signbit(NearAtan(-0.0)));
   EXPECT_TRUE(std::isnan(NearAtan(std::nan(""))));
   double s, c;
@@ -98,7 +101,7 @@ TEST(FloatTrig, SureFloatRefusesDoublesNearAFloatRoundingBoundary) {
   }
 }
 
-TEST(FloatTrig, BatchesGiveTheLibraryFloatsExactly) {
+TEST(FloatTrig, BatchesGiveTheExactFloats) {
   std::mt19937_64 rng(23);
   std::uniform_real_distribution<double> angle(-8.0, 8.0);
   std::uniform_real_distribution<float> radius(0.0f, 3000.0f);
@@ -113,7 +116,7 @@ TEST(FloatTrig, BatchesGiveTheLibraryFloatsExactly) {
   x[1] = -0.0, x[2] = std::numeric_limits<double>::infinity();
   theta[3] = 0.0, theta[4] = 1.5707963267948966, theta[5] = -3.141592653589793, r[6] = 0.0f;
   // Products that land on a float rounding boundary: cos(theta) = the midpoint above 0.7f
-  // (times r = 1), so that the library's own value decides.
+  // (times r = 1), so that the exact value's rounding decides.
   const double midpoint = (static_cast<double>(0.7f) + std::nextafter(0.7f, 1.0f)) / 2;
   for (int i = 7; i < 20; ++i) {
     r[i] = 1.0f;
@@ -123,9 +126,9 @@ TEST(FloatTrig, BatchesGiveTheLibraryFloatsExactly) {
   AtanToFloat(x.data(), atanOut.data(), n);
   ScaledSinCosToFloat(r.data(), theta.data(), sinOut.data(), cosOut.data(), n);
   for (int i = 0; i < n; ++i) {
-    ASSERT_EQ(Bits(atanOut[i]), Bits(static_cast<float>(std::atan(x[i])))) << x[i];
-    ASSERT_EQ(Bits(sinOut[i]), Bits(static_cast<float>(r[i] * std::sin(theta[i])))) << theta[i];
-    ASSERT_EQ(Bits(cosOut[i]), Bits(static_cast<float>(r[i] * std::cos(theta[i])))) << theta[i];
+    ASSERT_EQ(Bits(atanOut[i]), Bits(static_cast<float>(ExactAtan(x[i])))) << x[i];
+    ASSERT_EQ(Bits(sinOut[i]), Bits(static_cast<float>(r[i] * ExactSin(theta[i])))) << theta[i];
+    ASSERT_EQ(Bits(cosOut[i]), Bits(static_cast<float>(r[i] * ExactCos(theta[i])))) << theta[i];
   }
 }
 

@@ -96,9 +96,32 @@ TEST(S3mTools, DemoXmWritesAnXmThatPlaysAsTheS3mDoes) {
     const SongLength length = measureSong(fromS3m, 0, 600 * kRenderRate);
     ASSERT_TRUE(length.looped);
     EXPECT_EQ(length.frames, measureSong(fromXm, 0, 600 * kRenderRate).frames);
-    // XM cannot say that the notes play at Scream Tracker's periods: the XM plays the song
-    // as the S3M's without that rule.
+    // The trackers' rules are the readers' (XM cannot say that the notes play at Scream
+    // Tracker's periods; the XM reader sets FastTracker 2's): without them both play alike.
     EXPECT_TRUE(hasRule(fromS3m.rules, kRuleScreamPeriods));
-    fromS3m.rules = kRulesNone;
+    fromS3m.rules = fromXm.rules = kRulesNone;
     EXPECT_TRUE(renderSong(fromS3m, 0, length.frames) == renderSong(fromXm, 0, length.frames));
+}
+
+// An export that our own reader would refuse is not written: an S3M sample of over 8 MiB
+// that two channels play at different pannings becomes two XM instruments, past the 16 MiB
+// the reader takes. One line, exit code 2, no file; demo-play plays the S3M itself.
+TEST(S3mTools, DemoXmWritesOnlyWhatItsReaderTakes) {
+    S3mSpec spec;
+    S3mSampleSpec big;
+    big.values.resize(size_t{8400000});
+    for (size_t i = 0; i < big.values.size(); ++i) big.values[i] = static_cast<int16_t>(int(i % 200) - 100);
+    spec.samples = {big};
+    spec.orders = {0};
+    // Pannings set by S8x, which XM cannot keep across notes: each becomes an instrument.
+    spec.at(0, 0, 0) = S3mCell{s3mNote(4, 0), 1, kS3mNoVolume, s3mCommand('S'), 0x82};
+    spec.at(0, 0, 1) = S3mCell{s3mNote(4, 0), 1, kS3mNoVolume, s3mCommand('S'), 0x8D};
+    const std::string in = writeScratch("big.s3m", writeS3mFile(spec));
+    const std::string xm = scratchDir() + "/big.xm", wav = scratchDir() + "/big.wav";
+    std::string err;
+    EXPECT_EQ(2, runTool(binary("demo-xm") + " '" + in + "' '" + xm + "'", err));
+    EXPECT_EQ(1u, lines(err)) << err;
+    EXPECT_NE(std::string::npos, err.find("16 MiB")) << err;
+    EXPECT_FALSE(fileExists(xm));
+    EXPECT_EQ(0, runTool(binary("demo-play") + " '" + in + "' --seconds 0.1 --wav '" + wav + "'", err)) << err;
 }

@@ -1,6 +1,9 @@
 // Parsing and checking the demo-capture command line.
 #include "tools/capture/capture_options.h"
 
+#include <sys/stat.h>
+
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -21,12 +24,27 @@ bool ParseInt(const char* text, int64_t low, int64_t high, int32_t* value) {
 constexpr int64_t kTimeLow = -300;        // frame 0
 constexpr int64_t kTimeHigh = 100000000;  // about 28 hours of show
 
+// A name for a WAV file: ending in .wav (any case), with no extension at all, or an existing
+// device, FIFO or directory (which the output path names itself).
+bool WavName(const std::string& path) {
+  struct stat info;
+  if (stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) return true;
+  const size_t slash = path.find_last_of('/');
+  const size_t dot = path.find_last_of('.');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash) || dot == (slash == std::string::npos ? 0 : slash + 1))
+    return true;
+  std::string extension = path.substr(dot + 1);
+  for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return extension == "wav";
+}
+
 }  // namespace
 
 const char* CaptureUsage() {
   return "usage: demo-capture [--frames DIR] [--video FILE] [--audio FILE.wav] [--fps N]\n"
          "                    [--from MS] [--to MS] [--at MS]... [--depth 15|16|24|32]\n"
          "                    [--scale N] [--quiet]\n"
+         "       demo-capture --video-site FILE.mp4 [--from MS] [--to MS] [--quiet]\n"
          "  Renders the show headless. Frame k shows DemoTime round(k * 1000 / fps) - 300;\n"
          "  every frame from k = 0 is computed, those with DemoTime in [from, to) are written\n"
          "  as DIR/frame_NNNNNN.png (N = k). Defaults: 60 fps, from -300, to 194000.\n"
@@ -39,13 +57,20 @@ const char* CaptureUsage() {
          "  --depth picks the display conversion (default 24), --scale enlarges N times.\n"
          "  --video FILE: the written frames at --fps with their sound, encoded by ffmpeg\n"
          "  (H.264 and FLAC in .mkv, H.264 and AAC in .mp4/.mov, ffmpeg's defaults otherwise).\n"
+         "  --video-site FILE.mp4: the video for video sites: 60 fps, each pixel 4 x 4\n"
+         "  (2560 x 1920) in a 3840 x 2160 picture with black bars, H.264 (yuv420p, constant\n"
+         "  quality 10) and AAC at 320 kbit/s in an MP4 that browsers play as it loads.\n"
          "  --audio FILE.wav: 44,100 Hz 16-bit stereo, the samples the sound thread writes,\n"
          "  as heard: written frame k starts at sample round(k * 44100 / fps), the first\n"
-         "  16,384 samples after the music starts are silence, then the song.\n";
+         "  16,384 samples after the music starts are silence, then the song. Only WAV is\n"
+         "  written: a name with another extension is refused.\n"
+         "  FILE may be \"-\" (standard output), a device or a FIFO; a file appears whole or\n"
+         "  not at all, and an interrupted capture (Ctrl-C, SIGTERM, SIGHUP) leaves nothing.\n";
 }
 
 bool ParseCaptureOptions(int argc, char** argv, CaptureOptions* options, std::string* error) {
   CaptureOptions o;
+  bool fpsGiven = false, scaleGiven = false;
   for (int i = 1; i < argc; ++i) {
     const char* name = argv[i];
     if (std::strcmp(name, "--quiet") == 0) {
@@ -58,6 +83,7 @@ bool ParseCaptureOptions(int argc, char** argv, CaptureOptions* options, std::st
     }
     const bool takesValue = std::strcmp(name, "--frames") == 0 || std::strcmp(name, "--at") == 0 ||
                             std::strcmp(name, "--video") == 0 || std::strcmp(name, "--audio") == 0 ||
+                            std::strcmp(name, "--video-site") == 0 ||
                             std::strcmp(name, "--fps") == 0 || std::strcmp(name, "--from") == 0 ||
                             std::strcmp(name, "--to") == 0 || std::strcmp(name, "--depth") == 0 ||
                             std::strcmp(name, "--scale") == 0;
@@ -75,9 +101,14 @@ bool ParseCaptureOptions(int argc, char** argv, CaptureOptions* options, std::st
     if (std::strcmp(name, "--frames") == 0) {
       ok = *value != 0;
       o.framesDir = value;
-    } else if (std::strcmp(name, "--video") == 0) {
+    } else if (std::strcmp(name, "--video") == 0 || std::strcmp(name, "--video-site") == 0) {
       ok = *value != 0;
+      if (!o.videoPath.empty()) {
+        *error = "give one of --video and --video-site, once";
+        return false;
+      }
       o.videoPath = value;
+      if (std::strcmp(name, "--video-site") == 0) o.preset = VideoPreset::kVideoSite;
     } else if (std::strcmp(name, "--audio") == 0) {
       ok = *value != 0;
       o.audioPath = value;
@@ -90,6 +121,7 @@ bool ParseCaptureOptions(int argc, char** argv, CaptureOptions* options, std::st
       o.at.push_back(v);
     } else if (std::strcmp(name, "--fps") == 0) {
       ok = ParseInt(value, 1, 1000, &o.fps);
+      fpsGiven = true;
     } else if (std::strcmp(name, "--from") == 0) {
       ok = ParseInt(value, kTimeLow, kTimeHigh, &o.from);
       o.rangeGiven = true;
@@ -101,6 +133,7 @@ bool ParseCaptureOptions(int argc, char** argv, CaptureOptions* options, std::st
            (o.depth == 15 || o.depth == 16 || o.depth == 24 || o.depth == 32);
     } else {
       ok = ParseInt(value, 1, 8, &o.scale);
+      scaleGiven = true;
     }
     if (!ok) {
       *error = std::string("bad value for ") + name + ": '" + value + "'";
@@ -114,6 +147,17 @@ bool ParseCaptureOptions(int argc, char** argv, CaptureOptions* options, std::st
   if (o.framesDir.empty() && o.videoPath.empty() && o.audioPath.empty()) {
     *error = "nothing to write: give --frames DIR, --video FILE or --audio FILE.wav";
     return false;
+  }
+  if (!o.audioPath.empty() && !WavName(o.audioPath)) {
+    *error = "--audio writes WAV only (44,100 Hz 16-bit stereo): name it .wav, or give \"-\", a device or a FIFO";
+    return false;
+  }
+  if (o.preset == VideoPreset::kVideoSite) {
+    if (fpsGiven || scaleGiven || o.depth != 24) {
+      *error = "--video-site sets its own rate, size and depth: leave out --fps, --scale and --depth";
+      return false;
+    }
+    o.fps = kVideoSiteFps;
   }
   if (!o.videoPath.empty() && o.videoPath == o.audioPath) {
     *error = "--video and --audio need different files";

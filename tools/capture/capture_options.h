@@ -4,9 +4,12 @@
 #include <string>
 #include <vector>
 
+#include "tools/capture/video_pipe.h"
+
 struct CaptureOptions {
   std::string framesDir;       // --frames DIR: PNG frames go here (created if missing)
   std::string videoPath;       // --video FILE: the written frames and their sound, by ffmpeg
+  VideoPreset preset = VideoPreset::kByExtension;  // --video-site FILE.mp4: the preset for video sites
   std::string audioPath;       // --audio FILE.wav: the sound of the written frames
   std::vector<int32_t> at;     // --at MS...: single frames at these DemoTimes, ascending
   int32_t fps = 60;            // --fps N

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -20,17 +21,14 @@
 #include "tools/capture/png_writer.h"
 #include "tools/capture/screen_rgb.h"
 #include "tools/capture/video_pipe.h"
-#include "tools/capture/wav_file.h"
 #include "hosts/show_runner.h"
+#include "tools/files/output_file.h"
+#include "tools/files/tool_messages.h"
+#include "tools/files/wav_output.h"
 
 namespace {
 
-constexpr int kBadUse = 2;
-
-int Fail(const std::string& message) {
-  std::fprintf(stderr, "demo-capture: %s\n", message.c_str());
-  return kBadUse;
-}
+constexpr const char* kTool = "demo-capture";
 
 // Makes sure `dir` exists and takes files, before any frame is rendered.
 bool PrepareFolder(const std::string& dir, std::string* error) {
@@ -40,7 +38,7 @@ bool PrepareFolder(const std::string& dir, std::string* error) {
   }
   struct stat info;
   if (stat(dir.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
-    *error = dir + " is not a folder";
+    *error = dir + " is not a directory";
     return false;
   }
   std::string probe = dir + "/.demo-capture-probe";
@@ -54,13 +52,11 @@ bool PrepareFolder(const std::string& dir, std::string* error) {
   return true;
 }
 
-// Set by SIGINT or SIGTERM: the capture stops and removes what it has not finished.
-volatile sig_atomic_t Interrupted = 0;
-void OnInterrupt(int) { Interrupted = 1; }
-
+// A stop signal (see installStopSignals): the capture stops and removes what it has not
+// finished.
 bool CheckInterrupt(std::string* error) {
-  if (Interrupted) *error = "interrupted";
-  return !Interrupted;
+  if (stopRequested()) *error = "interrupted; nothing unfinished is left";
+  return !stopRequested();
 }
 
 // Where the frames go: the picture of each written frame, enlarged, as PNG files and/or
@@ -213,46 +209,63 @@ bool CaptureFrames(const CaptureOptions& o, bool span, FrameWriter& writer, std:
 // Set when the show holds no stored module: the sound written is silence.
 bool SoundIsSilence = false;
 
-// The sound of the written frames k0 .. k1 - 1 into a WAV file, rendered from the start of
-// the music on.
-bool CaptureSound(const CaptureOptions& o, WavFile& wav, std::string* error) {
+// The sound of the written frames k0 .. k1 - 1 (`frames` stream frames from the first),
+// rendered from the start of the music on, into each open output.
+bool CaptureSound(const CaptureOptions& o, int64_t frames, std::vector<OutputFile*> outputs, std::string* error) {
+  static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "samples are written as they lie");
   const int64_t first = AudioFrameOfVideoFrame(FirstFrameAtOrAfter(o.from, o.fps), o.fps);
   auto audio = std::make_unique<ShowAudio>();
   OpenShowAudio(*audio);
   SoundIsSilence = !audio->moduleStored;
   SkipAudioTo(*audio, first);
-  for (int64_t left = wav.framesDeclared; left > 0;) {
+  for (int64_t left = frames; left > 0;) {
     if (!CheckInterrupt(error)) return false;
     const uint32_t n = static_cast<uint32_t>(std::min<int64_t>(left, kAudioChunkFrames));
-    if (!WriteWavFrames(wav, NextAudio(*audio, n), n, error)) return false;
+    const int16_t* pcm = NextAudio(*audio, n);
+    for (OutputFile* out : outputs) {
+      if (!out->write(pcm, size_t{n} * 4)) {
+        *error = stopRequested() ? "interrupted; nothing unfinished is left" : "cannot write " + out->error();
+        return false;
+      }
+    }
     left -= n;
   }
-  return FinishWav(wav, error);
-}
-
-// Makes sure a file can be created at the partial name before anything is rendered.
-bool ProbeWritable(const std::string& path, const std::string& probe, std::string* error) {
-  std::FILE* file = std::fopen(probe.c_str(), "wb");
-  if (!file) {
-    *error = "cannot write " + path + ": " + std::strerror(errno);
-    return false;
-  }
-  std::fclose(file);
-  std::remove(probe.c_str());
   return true;
 }
 
+// A temporary file for the sound ffmpeg reads beside the frames, in the system's
+// temporary folder (the video may go to a device or a pipe with no folder of its own).
+struct TemporarySound {
+  std::string path;
+  ~TemporarySound() {
+    if (!path.empty()) std::remove(path.c_str());
+  }
+  bool Make(std::string* error) {
+    const char* folder = std::getenv("TMPDIR");
+    std::string name = std::string(folder && *folder ? folder : "/tmp") + "/demo-capture-XXXXXX.wav";
+    const int fd = mkstemps(name.data(), 4);
+    if (fd < 0) {
+      *error = "cannot make a temporary file for the video's sound in " + name.substr(0, name.rfind('/')) + ": " +
+               std::strerror(errno);
+      return false;
+    }
+    close(fd);
+    path = name;
+    return true;
+  }
+};
+
 // Everything a capture writes, so that a failure anywhere removes every unfinished file.
 struct Outputs {
-  WavFile wav;             // --audio, or the sound that ffmpeg reads for --video
-  std::string soundForVideo;
-  bool soundIsTemporary = false;
+  OutputFile wav;            // --audio
+  OutputFile soundForVideo;  // the sound that ffmpeg reads for --video
+  TemporarySound soundFile;
   VideoPipe video;
 
   ~Outputs() {
-    AbandonWav(wav);
+    wav.discard();
+    soundForVideo.discard();
     AbandonVideo(video);
-    if (soundIsTemporary) std::remove(soundForVideo.c_str());
   }
 };
 
@@ -268,29 +281,65 @@ bool Capture(const CaptureOptions& o, std::string* error) {
   }
   if (!o.framesDir.empty() && !PrepareFolder(o.framesDir, error)) return false;
   Outputs out;
+  OutputTarget videoTarget;
   if (wantVideo) {
     if (!FfmpegFound(error)) return false;
-    if (!ProbeWritable(o.videoPath, PartialVideoName(o.videoPath), error)) return false;
-  }
-  const int64_t soundFrames = AudioFrameOfVideoFrame(k1, o.fps) - AudioFrameOfVideoFrame(k0, o.fps);
-  if (!o.audioPath.empty() || wantVideo) {
-    out.soundIsTemporary = o.audioPath.empty();
-    out.soundForVideo = out.soundIsTemporary ? PartialName(o.videoPath) + ".wav" : o.audioPath;
-    if (!OpenWav(out.wav, out.soundForVideo, soundFrames, error)) {
-      if (out.soundIsTemporary) *error = "cannot write " + o.videoPath + ": " + *error;
+    const std::string e = PlanVideo(o.videoPath, videoTarget);
+    if (!e.empty()) {
+      *error = "cannot write " + e;
       return false;
     }
-    if (!CaptureSound(o, out.wav, error)) return false;
+    // Makes sure the hidden name can be written before anything is rendered.
+    if (!videoTarget.direct) {
+      const int fd = open(videoTarget.temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
+      if (fd < 0) {
+        *error = "cannot write " + o.videoPath + ": " + std::strerror(errno);
+        return false;
+      }
+      close(fd);
+      unlink(videoTarget.temp.c_str());
+    }
   }
-  if (o.framesDir.empty() && !wantVideo) return true;
+  const int64_t soundFrames = AudioFrameOfVideoFrame(k1, o.fps) - AudioFrameOfVideoFrame(k0, o.fps);
+  std::vector<OutputFile*> sound;
+  if (!o.audioPath.empty()) {
+    const std::string e = openWavOutput(out.wav, o.audioPath, static_cast<uint64_t>(soundFrames));
+    if (!e.empty()) {
+      *error = "cannot write " + e;
+      return false;
+    }
+    sound.push_back(&out.wav);
+  }
+  if (wantVideo) {
+    if (!out.soundFile.Make(error)) return false;
+    const std::string e = openWavOutput(out.soundForVideo, out.soundFile.path, static_cast<uint64_t>(soundFrames));
+    if (!e.empty()) {
+      *error = "cannot write " + e;
+      return false;
+    }
+    sound.push_back(&out.soundForVideo);
+  }
+  if (!sound.empty()) {
+    if (!CaptureSound(o, soundFrames, sound, error)) return false;
+    if (wantVideo && !out.soundForVideo.commit()) {
+      *error = "cannot write " + out.soundForVideo.error();
+      return false;
+    }
+  }
+  auto finishSound = [&] {
+    if (o.audioPath.empty() || out.wav.commit()) return true;
+    *error = stopRequested() ? "interrupted; nothing unfinished is left" : "cannot write " + out.wav.error();
+    return false;
+  };
+  if (o.framesDir.empty() && !wantVideo) return finishSound();
 
   const char* startError = nullptr;
   if (!StartShow(o.depth, &startError)) {
     *error = startError;
     return false;
   }
-  if (wantVideo && !StartVideo(out.video, o.videoPath, kScreenRgbWidth * o.scale, kScreenRgbHeight * o.scale,
-                               o.fps, out.soundForVideo, error)) {
+  if (wantVideo && !StartVideo(out.video, o.videoPath, videoTarget, o.preset, kScreenRgbWidth * o.scale,
+                               kScreenRgbHeight * o.scale, o.fps, out.soundFile.path, error)) {
     StopShow();
     return false;
   }
@@ -298,7 +347,7 @@ bool Capture(const CaptureOptions& o, std::string* error) {
   bool ok = CaptureFrames(o, span, writer, error);
   StopShow();
   if (ok && wantVideo) ok = FinishVideo(out.video, error);
-  return ok;
+  return ok && finishSound();
 }
 
 }  // namespace
@@ -306,14 +355,13 @@ bool Capture(const CaptureOptions& o, std::string* error) {
 int main(int argc, char** argv) {
   CaptureOptions options;
   std::string error;
-  if (!ParseCaptureOptions(argc, argv, &options, &error)) return Fail(error + " (see --help)");
+  if (!ParseCaptureOptions(argc, argv, &options, &error)) return toolBadUse(kTool, error);
   if (options.help) {
     std::fputs(CaptureUsage(), stdout);
     return 0;
   }
-  signal(SIGINT, OnInterrupt);
-  signal(SIGTERM, OnInterrupt);
-  if (!Capture(options, &error)) return Fail(error);
+  installStopSignals();
+  if (!Capture(options, &error)) return toolFailure(kTool, error);
   if (SoundIsSilence && !options.quiet)
     std::fprintf(stderr, "demo-capture: the show holds no stored module; the sound is silence\n");
   return 0;

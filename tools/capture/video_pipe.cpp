@@ -26,8 +26,18 @@ std::string Extension(const std::string& path) {
   return path.substr(dot + 1);
 }
 
-// The codec choice that follows from the container.
-void AddCodecs(std::vector<std::string>& args, const std::string& extension) {
+// The codec choice that follows from the preset or the container.
+void AddCodecs(std::vector<std::string>& args, const std::string& extension, VideoPreset preset) {
+  if (preset == VideoPreset::kVideoSite) {
+    // Nearest-neighbour scaling by a whole factor repeats each pixel 4 x 4 times; the bars'
+    // offsets are even, so 4:2:0 chroma blocks never straddle two source pixels.
+    for (const char* a : {"-vf", "scale=2560:1920:flags=neighbor,pad=3840:2160:640:120:black,format=yuv420p",
+                          "-c:v", "libx264", "-preset", "medium", "-crf", "10", "-profile:v", "high",
+                          "-level:v", "5.2", "-r", "60", "-c:a", "aac", "-b:a", "320k",
+                          "-movflags", "+faststart", "-f", "mp4"})
+      args.push_back(a);
+    return;
+  }
   const bool h264 = extension == "mkv" || extension == "mp4" || extension == "mov" || extension.empty();
   if (!h264) return;
   for (const char* a : {"-c:v", "libx264", "-preset", "medium", "-crf", "12", "-pix_fmt", "yuv420p"})
@@ -83,27 +93,31 @@ bool FfmpegFound(std::string* error) {
 }
 
 std::string PartialVideoName(const std::string& path) {
-  const size_t slash = path.find_last_of('/');
-  const size_t base = slash == std::string::npos ? 0 : slash + 1;
   const std::string extension = Extension(path);
-  const std::string stem = path.substr(base, path.size() - base - (extension.empty() ? 0 : extension.size() + 1));
-  return path.substr(0, base) + "." + stem + ".partial" + (extension.empty() ? "" : "." + extension);
+  const std::string stem = path.substr(0, path.size() - (extension.empty() ? 0 : extension.size() + 1));
+  return hiddenTempName(stem, extension.empty() ? "" : "." + extension);
 }
 
-bool StartVideo(VideoPipe& video, const std::string& path, int32_t width, int32_t height,
-                int32_t fps, const std::string& wavPath, std::string* error) {
+std::string PlanVideo(const std::string& path, OutputTarget& where) {
+  std::string e = planOutput(path, where);
+  if (e.empty() && !where.direct) where.temp = PartialVideoName(where.target);
+  return e;
+}
+
+bool StartVideo(VideoPipe& video, const std::string& path, const OutputTarget& where, VideoPreset preset,
+                int32_t width, int32_t height, int32_t fps, const std::string& wavPath, std::string* error) {
   video = VideoPipe{};
   video.path = path;
   const std::string ffmpeg = FindOnPath("ffmpeg");
   if (!FfmpegFound(error)) return false;
-  video.partial = PartialVideoName(path);
+  video.where = where;
   std::vector<std::string> args = {"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-y",
                                    "-f", "rawvideo", "-pix_fmt", "rgb24",
                                    "-video_size", std::to_string(width) + "x" + std::to_string(height),
                                    "-framerate", std::to_string(fps), "-i", "pipe:0",
                                    "-i", wavPath, "-map", "0:v", "-map", "1:a"};
-  AddCodecs(args, Extension(path));
-  args.push_back(video.partial);
+  AddCodecs(args, where.standardOutput ? "" : Extension(where.target), preset);
+  args.push_back(where.standardOutput ? "pipe:1" : where.direct ? where.target : where.temp);
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
@@ -113,8 +127,7 @@ bool StartVideo(VideoPipe& video, const std::string& path, int32_t width, int32_
     *error = std::string("cannot make a pipe for ffmpeg: ") + std::strerror(errno);
     return false;
   }
-  // A write to an ffmpeg that has ended then fails with EPIPE instead of ending this program.
-  signal(SIGPIPE, SIG_IGN);
+  // A write to an ffmpeg that has ended fails with EPIPE (installStopSignals ignores SIGPIPE).
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, fds[0], 0);
@@ -159,12 +172,12 @@ bool FinishVideo(VideoPipe& video, std::string* error) {
     AbandonVideo(video);
     return false;
   }
-  if (std::rename(video.partial.c_str(), video.path.c_str()) != 0) {
+  if (!video.where.temp.empty() && std::rename(video.where.temp.c_str(), video.where.target.c_str()) != 0) {
     *error = "cannot write " + video.path + ": " + std::strerror(errno);
     AbandonVideo(video);
     return false;
   }
-  video.partial.clear();
+  video.where.temp.clear();
   return true;
 }
 
@@ -176,6 +189,6 @@ void AbandonVideo(VideoPipe& video) {
     std::string ignored;
     Reap(video, &ignored);
   }
-  if (!video.partial.empty()) std::remove(video.partial.c_str());
-  video.partial.clear();
+  if (!video.where.temp.empty()) std::remove(video.where.temp.c_str());
+  video.where.temp.clear();
 }

@@ -1,7 +1,7 @@
-// Files for the tools: whole input files, and outputs that appear whole or not at all.
+// Files for the tools: whole input files and the modules in them.
 #include "tools/files/file_io.h"
 
-#include <unistd.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <cstring>
@@ -9,6 +9,11 @@
 std::string readWholeFile(const char* path, size_t limit, std::vector<uint8_t>& out) {
   std::FILE* f = std::fopen(path, "rb");
   if (!f) return std::string(path) + ": " + std::strerror(errno);
+  struct stat info;
+  if (fstat(fileno(f), &info) == 0 && S_ISDIR(info.st_mode)) {
+    std::fclose(f);
+    return std::string(path) + " is a directory";
+  }
   out.clear();
   uint8_t chunk[65536];
   size_t n;
@@ -19,9 +24,9 @@ std::string readWholeFile(const char* path, size_t limit, std::vector<uint8_t>& 
     }
     out.insert(out.end(), chunk, chunk + n);
   }
-  const bool failed = std::ferror(f);
+  const int failed = std::ferror(f) ? errno : 0;
   std::fclose(f);
-  if (failed) return std::string(path) + ": read error";
+  if (failed) return std::string(path) + ": read error: " + std::strerror(failed);
   return {};
 }
 
@@ -33,50 +38,4 @@ std::string loadModuleFile(const char* path, ModuleImage& out) {
     return e;
   }
   return loadModuleBytes(std::move(file), path, out);
-}
-
-AtomicFile::~AtomicFile() { discard(); }
-
-bool AtomicFile::open(const std::string& path) {
-  discard();
-  path_ = path;
-  temp_ = path + ".part-" + std::to_string(getpid());
-  file_ = std::fopen(temp_.c_str(), "wb");
-  if (!file_) error_ = path + ": " + std::strerror(errno);
-  return file_ != nullptr;
-}
-
-bool AtomicFile::write(const void* data, size_t bytes) {
-  if (!file_) return false;
-  if (std::fwrite(data, 1, bytes, file_) != bytes) {
-    error_ = path_ + ": write failed: " + std::strerror(errno);
-    discard();
-    return false;
-  }
-  return true;
-}
-
-bool AtomicFile::commit() {
-  if (!file_) return false;
-  const bool closed = std::fclose(file_) == 0;
-  file_ = nullptr;
-  if (!closed || std::rename(temp_.c_str(), path_.c_str()) != 0) {
-    error_ = path_ + ": " + std::strerror(errno);
-    std::remove(temp_.c_str());
-    return false;
-  }
-  return true;
-}
-
-void AtomicFile::discard() {
-  if (!file_) return;
-  std::fclose(file_);
-  file_ = nullptr;
-  std::remove(temp_.c_str());
-}
-
-std::string writeWholeFile(const std::string& path, const std::vector<uint8_t>& bytes) {
-  AtomicFile f;
-  if (!f.open(path) || !f.write(bytes.data(), bytes.size()) || !f.commit()) return f.error();
-  return {};
 }

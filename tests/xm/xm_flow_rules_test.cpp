@@ -1,0 +1,160 @@
+// FastTracker 2's pattern flow and tremor, one small XM file a rule: each plays as
+// openmpt123 plays it, and each parts from it with its rule switched off.
+//
+// The loop files play a note on every row at a volume of its own, neighbouring rows far
+// apart, so that the loudness envelope follows the order in which rows are played, and the
+// rows each player plays can be read back from its levels.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <functional>
+
+#include "player/effect_codes.h"
+#include "tests/xm/rule_check.h"
+#include "tests/xm/test_song.h"
+
+namespace {
+
+constexpr uint32_t kRows = 8;
+
+// `patterns` patterns of kRows rows over `channels` channels; channel 0 plays instrument 1
+// (a looped saw) on every row at the row's volume (rowVolume).
+Song rowsSong(uint32_t patterns, uint32_t channels, uint8_t speed) {
+  Song s;
+  initSong(s, true);
+  s.channels = channels;
+  s.speed = speed;
+  SongInstrument ins;
+  ins.samples.push_back(loopedSaw(64));
+  ins.volume.value[0] = 64;
+  ins.panning.value[0] = 32;
+  s.instruments.push_back(ins);
+  for (uint32_t p = 0; p < patterns; ++p) {
+    SongPattern pat;
+    pat.rows = kRows;
+    pat.cells.assign(size_t{kRows} * channels, SongCell{});
+    for (uint32_t r = 0; r < kRows; ++r)
+      pat.cells[size_t{r} * channels] = cell(49, 1, static_cast<uint8_t>(kVolumeSet + rowVolume(p * kRows + r)));
+    s.patterns.push_back(pat);
+    s.orders.push_back(static_cast<uint8_t>(p));
+  }
+  return s;
+}
+
+// An effect put into a cell of the rows song (its note kept).
+struct Put {
+  uint32_t pattern, row, channel;
+  uint8_t effect, parameter;
+};
+
+struct FlowCase {
+  const char* name;
+  PlayRules rule;  // 0: followed without a switch
+  uint32_t patterns;
+  std::vector<Put> puts;
+};
+
+const FlowCase kFlows[] = {
+    // E60 on row 2 of the first pattern is still the start row of E61 in the second, and
+    // the third pattern then starts at row 2.
+    {"loop start kept across patterns", kRuleFt2LoopMemory, 3,
+     {{0, 2, 1, kEffectPatternLoop, 0}, {1, 4, 1, kEffectPatternLoop, 1}}},
+    // A loop done inside a pattern (rows 1..3 three times): the next pattern starts at row 1.
+    {"next pattern at the loop's row", kRuleFt2LoopMemory, 3,
+     {{0, 1, 1, kEffectPatternLoop, 0}, {0, 3, 1, kEffectPatternLoop, 2}}},
+    // E61 (start row 1) and D05 on row 3: the break goes to the next pattern, row 5.
+    {"loop then break on one row", kRuleFt2LoopWithBreak, 3,
+     {{0, 1, 0, kEffectPatternLoop, 0}, {0, 3, 0, kEffectPatternLoop, 1}, {0, 3, 1, kEffectPatternBreak, 0x05}}},
+    // B02 then E61 (channel 1's start row 0) on row 3: order 2, row 0.
+    {"jump then loop on one row", kRuleFt2LoopWithBreak, 3,
+     {{0, 3, 0, kEffectPositionJump, 2}, {0, 3, 1, kEffectPatternLoop, 1}}},
+    // Break and jump together, in both channel orders; C00 sets volume 0 and D00 breaks
+    // to row 0, neither with a memory of an earlier parameter.
+    {"break and jump together, C00 and D00", 0, 4,
+     {{0, 2, 0, kEffectPositionJump, 2},
+      {0, 2, 1, kEffectPatternBreak, 0x03},
+      {2, 5, 0, kEffectPatternBreak, 0x02},
+      {2, 5, 1, kEffectPositionJump, 3},
+      {3, 1, 0, kEffectSetVolume, 0x20},
+      {3, 3, 0, kEffectSetVolume, 0},
+      {3, 4, 1, kEffectPatternBreak, 0x21},
+      {3, 6, 1, kEffectPatternBreak, 0}}},
+};
+
+// Tremor: one channel at speed 6, the cells of its first rows (12 rows in all).
+struct TickCase {
+  const char* name;
+  std::vector<SongCell> rows;
+};
+
+const SongCell kEmpty{};
+SongCell tremor(uint8_t note, uint8_t instrument, uint8_t parameter) {
+  return cell(note, instrument, 0, kEffectTremor, parameter);
+}
+
+const TickCase kTremors[] = {
+    // T21 on three rows: three ticks on, two off, counted on the ticks after each row's
+    // first; the off phase it ends in holds over the empty rows, until the instrument
+    // number on row 8.
+    {"tremor's off phase holds",
+     {tremor(49, 1, 0x21), tremor(0, 0, 0x21), tremor(0, 0, 0x21), kEmpty, kEmpty, kEmpty, kEmpty, kEmpty,
+      cell(0, 1)}},
+    // T11 runs on across rows, a new parameter, an empty row and a delayed note without an
+    // instrument (ED2); an instrument number alone starts it afresh.
+    {"tremor runs on, an instrument resets it",
+     {tremor(49, 1, 0x11), tremor(0, 0, 0), tremor(0, 0, 0x11), kEmpty, tremor(0, 0, 0),
+      cell(49, 0, 0, kEffectNoteDelay, 2), tremor(0, 0, 0), tremor(0, 1, 0), tremor(0, 0, 0), cell(0, 1)}},
+    // A note delay (ED3) and then tremor: the delayed note starts the count like any
+    // note with an instrument.
+    {"tremor after a note delay",
+     {cell(49, 1, 0, kEffectNoteDelay, 3), tremor(0, 0, 0x21), tremor(0, 0, 0x21), kEmpty,
+      cell(49, 1, 0, kEffectNoteDelay, 2), tremor(0, 0, 0x12), tremor(0, 0, 0x12), kEmpty, cell(0, 1)}},
+};
+
+}  // namespace
+
+TEST(XmFlowRules, LoopsBreaksAndJumpsPlayTheReferencesRows) {
+  if (const std::string skip = referencePlayerMissing(); !skip.empty()) GTEST_SKIP() << skip;
+  for (const FlowCase& c : kFlows) {
+    Song song = rowsSong(c.patterns, 2, 3);
+    for (const Put& put : c.puts) {
+      SongCell& at = song.patterns[put.pattern].cells[size_t{put.row} * song.channels + put.channel];
+      at.effect = put.effect;
+      at.parameter = put.parameter;
+    }
+    RuleModule m(std::string("flow-") + std::to_string(&c - kFlows) + ".xm", xmOf(song), c.rule);
+    m.rowVolumes = rowVolumes();
+    const RuleCheck r = checkRule(m);
+    ASSERT_EQ("", r.skip + r.error) << c.name;
+    std::printf("%s\n  on:  %s\n  off: %s\n  rows openmpt123 %s\n  rows ours       %s\n  rows rule off   %s\n", c.name,
+                r.on.summary().c_str(), r.off.summary().c_str(), r.rowsTheirs.c_str(), r.rowsOn.c_str(),
+                r.rowsOff.c_str());
+    EXPECT_EQ(c.rule, r.readerRules & c.rule) << c.name << ": the XM reader sets the rule";
+    EXPECT_TRUE(r.meetsOn()) << c.name << ": " << r.on.summary();
+    EXPECT_EQ(r.rowsTheirs, r.rowsOn) << c.name;
+    if (c.rule) {
+      EXPECT_NE(r.rowsTheirs, r.rowsOff) << c.name << ": the same rows with the rule off";
+      EXPECT_FALSE(r.meetsOff()) << c.name << ": agrees with the rule off too: " << r.off.summary();
+    }
+  }
+}
+
+TEST(XmFlowRules, TremorSoundsOnTheReferencesTicks) {
+  if (const std::string skip = referencePlayerMissing(); !skip.empty()) GTEST_SKIP() << skip;
+  for (const TickCase& c : kTremors) {
+    Song song = rowsSong(1, 1, 6);
+    song.patterns[0].rows = 12;
+    song.patterns[0].cells = c.rows;
+    song.patterns[0].cells.resize(12);
+    const RuleCheck r = checkRule(RuleModule(std::string("tremor-") + std::to_string(&c - kTremors) + ".xm",
+                                             xmOf(song), kRuleFt2Tremor));
+    ASSERT_EQ("", r.skip + r.error) << c.name;
+    std::printf("%s\n  on:  %s\n  off: %s\n  ticks openmpt123 %s\n  ticks ours       %s\n  ticks rule off   %s\n",
+                c.name, r.on.summary().c_str(), r.off.summary().c_str(), r.ticksTheirs.c_str(), r.ticksOn.c_str(),
+                r.ticksOff.c_str());
+    EXPECT_EQ(kRuleFt2Tremor, r.readerRules & kRuleFt2Tremor) << c.name << ": the XM reader sets the rule";
+    EXPECT_TRUE(r.meetsOn()) << c.name << ": " << r.on.summary();
+    EXPECT_EQ(r.ticksTheirs, r.ticksOn) << c.name;
+    EXPECT_NE(r.ticksTheirs, r.ticksOff) << c.name << ": the same ticks with the rule off";
+  }
+}
