@@ -9,8 +9,9 @@ bool StartTimedShow(const char** error);
 // Stops the song and the player and releases the display.
 void StopTimedShow();
 
-// CLOCK_MONOTONIC in milliseconds.
+// CLOCK_MONOTONIC (on Windows the performance counter) in milliseconds.
 double MonotonicMs();
 // The calling thread's CPU time in microseconds; the monotonic clock where the system has
-// no per-thread CPU clock (the browser, whose page thread runs only the bench then).
+// no per-thread CPU clock fine enough for a frame (the browser, whose page thread runs only
+// the bench then, and Windows).
 double ThreadCpuMicros();

@@ -55,6 +55,9 @@ constexpr uint32_t kOutputRate = 44100;
 constexpr uint32_t kScreamOctave0[12] = {27392, 25856, 24384, 23040, 21696, 20480,
                                          19328, 18240, 17216, 16256, 15360, 14512};
 constexpr uint32_t kScreamLowestPeriod = 64;
+// The player's C-4 (note 49, pitch offset 0): linear value 0, period 6848, at 8363 Hz.
+constexpr uint64_t kReferenceRate = 8363;
+constexpr uint64_t kReferencePeriod = 6848;
 
 }  // namespace
 
@@ -80,11 +83,23 @@ int32_t screamNotePeriod(uint32_t note, int16_t pitchOffset) {
 }
 
 uint64_t exactIncrement_32_32(const PlayerState& p, int32_t tickPeriod) {
-  // A period below zero compares unsigned, as in the plain step: a voice at rest.
-  if (tickPeriod <= 0) return 0;
-  const uint64_t clock = hasRule(p.rules, kRuleScreamPeriods) ? kScreamClockSongPeriods : kAmigaClockSongPeriods;
-  const uint64_t increment = (clock << 32) / (uint64_t{kOutputRate} * static_cast<uint32_t>(tickPeriod));
   constexpr uint64_t kMax = (uint64_t{1} << 38) - 1;  // what step_6_10 and its fraction hold
+  uint64_t increment;
+  if (linearPitch(p)) {
+    // 8363 Hz at expPitch(0) = 6848: 8363 x expPitch(v) x 2^32 / (6848 x 44,100), the
+    // division in two steps so that nothing passes 64 bits (the numerator before the shift
+    // is below 2^37, the divisor below 2^29).
+    const uint64_t numerator = uint64_t{expPitch(tickPeriod)} * kReferenceRate;
+    const uint64_t divisor = kReferencePeriod * kOutputRate;
+    increment = (numerator / divisor << 32) + ((numerator % divisor) << 32) / divisor;
+  } else {
+    // A period below zero compares unsigned, as in the plain step: a voice at rest.
+    if (tickPeriod <= 0) return 0;
+    const uint64_t clock = hasRule(p.rules, kRuleScreamPeriods)   ? kScreamClockSongPeriods
+                           : hasRule(p.rules, kRuleAmigaPeriods) ? kAmigaClockSongPeriods
+                                                                 : kReferenceRate * kReferencePeriod;
+    increment = (clock << 32) / (uint64_t{kOutputRate} * static_cast<uint32_t>(tickPeriod));
+  }
   return increment < kMax ? increment : kMax;
 }
 
@@ -107,7 +122,9 @@ int32_t notePitch(const PlayerState& p, uint32_t note, int16_t pitchOffset) {
 }
 
 void setVoiceStep(const PlayerState& p, ChannelState& ch) {
-  if (hasRule(p.rules, kRuleAmigaPeriods | kRuleScreamPeriods) && !linearPitch(p)) {
+  const bool exact = hasRule(p.rules, kRuleExactFrequencies) ||
+                     (hasRule(p.rules, kRuleAmigaPeriods | kRuleScreamPeriods) && !linearPitch(p));
+  if (exact) {
     const uint64_t increment = exactIncrement_32_32(p, ch.tickPeriod);
     ch.step_6_10 = static_cast<uint16_t>(increment >> 22);
     ch.stepBelow_22 = static_cast<uint32_t>(increment & ((uint32_t{1} << 22) - 1));

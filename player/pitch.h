@@ -30,8 +30,9 @@ int32_t amigaNotePeriod(uint32_t note, int16_t pitchOffset);
 // Scream Tracker's period (song periods, 16 to an Amiga period) of note 1..96 (C-0 = 1) for
 // the C2SPD a pitch offset holds, as kRuleScreamPeriods plays it.
 int32_t screamNotePeriod(uint32_t note, int16_t pitchOffset);
-// The exact per-frame increment (32.32) of a song period at the clock of the song's pitch
-// rule; 0 for a period at or below 0, at most what step_6_10 and stepBelow_22 hold.
+// The exact per-frame increment (32.32) of a tick period by the song's pitch rule (in period
+// mode its clock over the period, 0 for a period at or below 0; in linear mode 8363 Hz x
+// 2^(-v / 3072)), at most what step_6_10 and stepBelow_22 hold.
 uint64_t exactIncrement_32_32(const PlayerState& p, int32_t tickPeriod);
 // The channel's step (step_6_10, stepBelow_22) from its tick period, by the song's rules.
 void setVoiceStep(const PlayerState& p, ChannelState& ch);

@@ -29,6 +29,20 @@ constexpr PlayRules kRuleAmigaPeriods = 1u << 0;
 // pitch rules share one mechanism.
 constexpr PlayRules kRuleScreamPeriods = 1u << 1;
 
+// FastTracker 2's sample offset: a note whose offset (9xx) lies at or past its sample's end
+// is silent, a looping sample's too (plain: the offset wraps into the loop).
+constexpr PlayRules kRuleOffsetPastEndSilent = 1u << 2;
+
+// ProTracker's lone instrument number: an instrument number on a row without a note makes
+// that instrument the channel's instrument record at once, so that the notes after it
+// without a number play it with its volume chain (plain: only a note with the number does).
+constexpr PlayRules kRuleLoneInstrumentSelects = 1u << 3;
+
+// FastTracker 2's frequencies: the voice runs at exactly 8363 Hz x 2^(-v / 3072) for a
+// linear pitch value v, or 8363 Hz x 6848 / period in period mode (the player's C-4 at
+// 8363 Hz either way), not at a step rounded to 2/1024. Stored with the pitch rules.
+constexpr PlayRules kRuleExactFrequencies = 1u << 4;
+
 // Bits 8..19: FastTracker 2.
 
 // Bits 20..31: pattern flow, Scream Tracker 3.

@@ -173,6 +173,7 @@ bool startNote(PlayerState& p, ChannelState& ch, uint32_t note) {
   if (p.cellEffect == kEffectSampleOffset) {
     if (p.cellParameter) ch.sampleOffsetMemory = p.cellParameter;
     ch.restartRequest = ch.sampleOffsetMemory * 256u;
+    if (hasRule(p.rules, kRuleOffsetPastEndSilent) && ch.restartRequest >= end) ch.active = 0;
   }
   ch.vibratoPosition = ch.tremoloPosition = ch.arpeggioCounter = 0;
   ch.retriggerCounter = 0;
@@ -196,6 +197,22 @@ void takePortamentoTuning(PlayerState& p, ChannelState& ch, uint32_t note) {
   ch.defaultVolume = s.defaultVolume;
 }
 
+// A lone instrument number as the channel's instrument: its record, the defaults of the
+// sample its last note (or its first note) maps to, and the key held, so that the volume,
+// fade and envelopes start as for a note with the number.
+void selectLoneInstrument(PlayerState& p, ChannelState& ch) {
+  const uint32_t number = ch.instrumentNumber - 1u;
+  const MxmInstrument* ins = p.header.instruments[number];
+  if (!ins) return;
+  ch.instrument = ins;
+  const uint8_t index = ins->sampleMap[ch.lastNote ? ch.lastNote - 1u : 0u];
+  if (index < p.header.instrumentSamples[number]) {
+    ch.defaultVolume = ins->samples()[index].defaultVolume;
+    ch.defaultPanning = ins->samples()[index].defaultPanning;
+  }
+  ch.keyOn = 1;
+}
+
 }  // namespace
 
 void triggerNote(PlayerState& p, ChannelState& ch) {
@@ -217,6 +234,7 @@ void triggerNote(PlayerState& p, ChannelState& ch) {
     takePortamentoTuning(p, ch, note);
   } else if (named) {
     ch.instrumentNumber = p.cellInstrument;
+    if (note == 0 && !p.keyOff && hasRule(p.rules, kRuleLoneInstrumentSelects)) selectLoneInstrument(p, ch);
   }
   if (ch.instrumentNumber == 0) return;
 

@@ -87,26 +87,51 @@ uint64_t sampleBytes(const uint8_t* bytes, uint32_t samples) {
   return total;
 }
 
-// A 15-sample file has no tag: it must look like one throughout, and hold its patterns.
+// True when the file is exactly the layout's header, the patterns up to the highest that
+// the played orders (or all 128 order slots) name, and the samples' lengths.
+bool exactSize(const uint8_t* b, size_t size, const Layout& layout) {
+  const uint8_t* song = b + kTitleBytes + layout.samples * kSampleHeaderBytes;
+  const uint32_t length = song[0];
+  if (length < 1 || length > kOrderSlots) return false;
+  const uint64_t samples = sampleBytes(b, layout.samples);
+  const uint64_t patternBytes = uint64_t{kRows} * layout.channels * kCellBytes;
+  for (const uint32_t slots : {length, kOrderSlots}) {
+    const uint64_t patterns = highestOrder(song + 2, slots) + 1u;
+    if (layout.headerBytes + patterns * patternBytes + samples == size) return true;
+  }
+  return false;
+}
+
+// A 15-sample file has no tag. It is told by its size, when that is exactly what its
+// header, patterns and samples take (its names may hold any bytes, its unplayed order
+// slots stale pattern numbers); or else it must look like one throughout (printable names,
+// every order slot a pattern) and hold its patterns.
 bool soundtrackerLayout(const uint8_t* b, size_t size, Layout& out) {
   const size_t header = kTitleBytes + 15 * kSampleHeaderBytes + 2 + kOrderSlots;  // 600
-  if (size < header || !printable(b, kTitleBytes)) return false;
+  if (size < header) return false;
+  bool printableNames = printable(b, kTitleBytes);
   for (uint32_t i = 0; i < 15; ++i) {
     const uint8_t* s = b + kTitleBytes + i * kSampleHeaderBytes;
-    if (!printable(s, 22) || s[24] > 15 || s[25] > 64) return false;
-    if (big16(s + 22) > 0x8000) return false;
+    if (s[24] > 15 || s[25] > 64 || big16(s + 22) > 0x8000) return false;
+    printableNames = printableNames && printable(s, 22);
   }
   const uint8_t* song = b + kTitleBytes + 15 * kSampleHeaderBytes;
   if (song[0] < 1 || song[0] > kOrderSlots) return false;
+  Layout layout;
+  layout.samples = 15;
+  layout.channels = 4;
+  layout.headerBytes = header;
+  if (highestOrder(song + 2, song[0]) < 64 && exactSize(b, size, layout)) {
+    out = layout;
+    return true;
+  }
+  if (!printableNames) return false;
   for (uint32_t i = 0; i < kOrderSlots; ++i) {
     if (song[2 + i] >= 64) return false;
   }
   const uint64_t patterns = highestOrder(song + 2, kOrderSlots) + 1u;
   if (header + patterns * kRows * 4 * kCellBytes > size) return false;
-  out.samples = 15;
-  out.channels = 4;
-  out.pairedPatterns = false;
-  out.headerBytes = header;
+  out = layout;
   return true;
 }
 
@@ -129,6 +154,13 @@ bool layoutOf(const uint8_t* b, size_t size, Layout& out) {
       out = Layout{};
       out.channels = channels;
       out.pairedPatterns = paired;
+      // Mod's Grave writes 8-channel files under "M.K.": where 4 channels do not add up to
+      // the file's size and 8 do exactly, the file holds 8.
+      if (std::memcmp(b + kTagAt, "M.K.", 4) == 0 && !exactSize(b, size, out)) {
+        Layout eight = out;
+        eight.channels = 8;
+        if (exactSize(b, size, eight)) out = eight;
+      }
       return true;
     }
   }
@@ -469,7 +501,7 @@ std::string readMod(const uint8_t* bytes, size_t size, Song& song, std::vector<s
   if (length < 1 || length > kOrderSlots) return formatLine("song length %u (1 to 128 allowed)", length);
 
   initSong(song, false);
-  song.rules = kRuleAmigaPeriods;
+  song.rules = kRuleAmigaPeriods | kRuleLoneInstrumentSelects;
   char name[kTitleBytes + 1] = {};
   std::memcpy(name, bytes, kTitleBytes);
   song.name = name;

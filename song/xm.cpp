@@ -504,7 +504,8 @@ std::string readXm(const uint8_t* bytes, size_t size, Song& song, std::vector<st
     return formatLine("initial speed %u or tempo %u out of range", speed, tempo);
 
   initSong(song, flags & 1);
-  song.rules |= kRuleFt2LoopMemory | kRuleFt2LoopWithBreak | kRuleFt2Tremor | kRuleStereoSamples;
+  song.rules |= kRuleFt2LoopMemory | kRuleFt2LoopWithBreak | kRuleFt2Tremor | kRuleStereoSamples |
+                kRuleOffsetPastEndSilent | kRuleExactFrequencies;
   char name[21] = {};
   std::memcpy(name, bytes + 17, 20);
   song.name = name;

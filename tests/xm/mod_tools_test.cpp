@@ -123,15 +123,13 @@ TEST(DemoXmMod, ConvertsAModThroughTheSongModel) {
         EXPECT_EQ(a.pitchOffset, b.pitchOffset) << i;
     }
 
-    // XM cannot say that the notes play at ProTracker's periods: the XM plays the MOD's song
-    // as it is without that rule.
-    const std::string xmWav = scratchDir() + "/convert.xm.wav";
-    ASSERT_EQ(0, runTool(binary("demo-play") + " '" + out + "' --wav '" + xmWav + "' --seconds 6", err)) << err;
-    ModuleImage plain = imageOf(song);
-    plain.rules = kRulesNone;
-    Wav b;
+    // The trackers' rules are the readers' (XM cannot say that the notes play at ProTracker's
+    // periods; the XM reader sets FastTracker 2's): without them both play the same song.
+    ModuleImage plain = imageOf(song), fromXm;
+    ASSERT_EQ("", loadModuleFile(out.c_str(), fromXm));
+    plain.rules = fromXm.rules = kRulesNone;
     const Wav a = wavOf(renderSong(plain, 0, 6 * kRenderRate), kRenderRate);
-    ASSERT_EQ("", readWav(xmWav, b));
+    const Wav b = wavOf(renderSong(fromXm, 0, 6 * kRenderRate), kRenderRate);
     ASSERT_EQ(a.samples.size(), b.samples.size());
     float worst = 0;
     for (size_t i = 0; i < a.samples.size(); i += 2)

@@ -96,10 +96,10 @@ TEST(S3mTools, DemoXmWritesAnXmThatPlaysAsTheS3mDoes) {
     const SongLength length = measureSong(fromS3m, 0, 600 * kRenderRate);
     ASSERT_TRUE(length.looped);
     EXPECT_EQ(length.frames, measureSong(fromXm, 0, 600 * kRenderRate).frames);
-    // XM cannot say that the notes play at Scream Tracker's periods: the XM plays the song
-    // as the S3M's without that rule.
+    // The trackers' rules are the readers' (XM cannot say that the notes play at Scream
+    // Tracker's periods; the XM reader sets FastTracker 2's): without them both play alike.
     EXPECT_TRUE(hasRule(fromS3m.rules, kRuleScreamPeriods));
-    fromS3m.rules = kRulesNone;
+    fromS3m.rules = fromXm.rules = kRulesNone;
     EXPECT_TRUE(renderSong(fromS3m, 0, length.frames) == renderSong(fromXm, 0, length.frames));
 }
 

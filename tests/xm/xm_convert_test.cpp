@@ -409,9 +409,11 @@ TEST(MxmReader, RefusesImagesThePlayerWouldMisread) {
 }
 
 // The show's song exported (as demo-xm does, kept pannings settled into set-panning
-// effects) and played by demo-play renders what the original renders, once the two details XM cannot
-// hold are made equal in the original: pitch offsets on 1/128-semitone steps, and the value
-// after a one-shot sample's end (read for interpolation) zero.
+// effects) and read back renders what the original renders under the show's own rules, once
+// the two details XM cannot hold are made equal in the original: pitch offsets on
+// 1/128-semitone steps, and the value after a one-shot sample's end (read for interpolation)
+// zero. (demo-play plays an XM by FastTracker 2's rules, at its exact frequencies: the
+// tracker rule tests hold that to openmpt123.)
 TEST(XmRoundTrip, ShowSongThroughXmRendersTheOriginalSamples) {
     ModuleImage show;
     const std::string e = loadShowModule(show);
@@ -422,14 +424,12 @@ TEST(XmRoundTrip, ShowSongThroughXmRendersTheOriginalSamples) {
     ASSERT_EQ("", settleKeptPanning(song, 600 * kRenderRate, lossy));
     ASSERT_EQ("", writeXm(song, xm, lossy));
     for (const std::string& note : lossy) std::printf("note: %s\n", note.c_str());
-    Song back;
-    ASSERT_EQ("", readXmClean(xm, back));
-    // demo-play plays the exported file.
-    const std::string path = scratchDir() + "/show.xm", wav = scratchDir() + "/show.wav";
-    ASSERT_EQ("", writeWholeFile(path, xm));
-    ASSERT_EQ(0, run(binary("demo-play") + " '" + path + "' --seconds 60 --wav '" + wav + "' >/dev/null"));
-    Wav played;
-    ASSERT_EQ("", readWav(wav, played));
+    ModuleImage exported;
+    ASSERT_EQ("", loadModuleBytes(xm, "show.xm", exported));
+    EXPECT_TRUE(hasRule(exported.rules, kRuleExactFrequencies));
+    exported.rules = kRulesNone;
+    const uint64_t frames = 60 * kRenderRate;
+    const std::vector<int16_t> played = renderSong(exported, 0, frames);
 
     MxmHeader h;
     std::memcpy(&h, show.bytes.data(), sizeof h);
@@ -451,11 +451,10 @@ TEST(XmRoundTrip, ShowSongThroughXmRendersTheOriginalSamples) {
             }
         }
     }
-    const uint64_t frames = 60 * kRenderRate;
     const std::vector<int16_t> original = renderSong(show, 0, frames);
-    ASSERT_EQ(original.size(), played.samples.size());
+    ASSERT_EQ(original.size(), played.size());
     size_t first = 0;
-    while (first < original.size() && original[first] / 32768.0f == played.samples[first]) ++first;
+    while (first < original.size() && original[first] == played[first]) ++first;
     EXPECT_EQ(original.size(), first) << "first difference at frame " << first / 2;
 }
 

@@ -1,16 +1,21 @@
 // demo-frame-digest: steps the whole show headless at a frame rate, presents every frame at
 // one display depth and prints a 64-bit FNV-1a digest of each frame's back buffer, then one
-// digest of them all. Two builds render the same show when their outputs are equal.
+// digest of them all. Two builds render the same show when their outputs are equal. With
+// --sound it prints instead one digest of the sound over the same span, the 16-bit samples
+// exactly as demo-capture --audio writes them.
 //
-//   demo-frame-digest [--depth 15|16|24|32] [--fps N] [--to MS] [--summary] [--expect HEX]
+//   demo-frame-digest [--depth 15|16|24|32] [--fps N] [--to MS] [--summary] [--sound] [--expect HEX]
 //
-// With --expect it exits 1 when the digest of all frames is another one.
+// With --expect it exits 1 when the digest of all frames (or of the sound) is another one.
+#include <algorithm>
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 #include "hosts/show_runner.h"
+#include "tools/capture/audio_capture.h"
 
 namespace {
 
@@ -30,17 +35,49 @@ bool ParseInt(const char* text, long low, long high, long* value) {
   return true;
 }
 
+// The digest of the sound's 16-bit samples (little-endian, left then right) from stream
+// frame 0 to the one at which video frame `frames` is shown.
+uint64_t SoundDigest(int64_t frames, int32_t fps) {
+  auto audio = std::make_unique<ShowAudio>();
+  OpenShowAudio(*audio);
+  uint64_t hash = kFnvOffset;
+  uint8_t bytes[kAudioChunkFrames * 4];
+  for (int64_t left = AudioFrameOfVideoFrame(frames, fps); left > 0;) {
+    const uint32_t n = static_cast<uint32_t>(std::min<int64_t>(left, kAudioChunkFrames));
+    const int16_t* samples = NextAudio(*audio, n);
+    for (uint32_t i = 0; i < 2 * n; ++i) {
+      const uint16_t v = static_cast<uint16_t>(samples[i]);
+      bytes[2 * i] = static_cast<uint8_t>(v);
+      bytes[2 * i + 1] = static_cast<uint8_t>(v >> 8);
+    }
+    hash = Fnv1a(hash, bytes, 4 * size_t{n});
+    left -= n;
+  }
+  return hash;
+}
+
+bool Report(const char* what, uint64_t digest, const char* expect) {
+  char text[17];
+  std::snprintf(text, sizeof text, "%016" PRIx64, digest);
+  std::printf("%s %s\n", what, text);
+  if (!expect || std::strcmp(expect, text) == 0) return true;
+  std::fprintf(stderr, "demo-frame-digest: %s differs from %s\n", what, expect);
+  return false;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   long depth = 24, fps = 60, to = 194000;
-  bool summary = false;
+  bool summary = false, sound = false;
   const char* expect = nullptr;
   for (int i = 1; i < argc; ++i) {
     const char* name = argv[i];
     const bool hasValue = i + 1 < argc;
     if (std::strcmp(name, "--summary") == 0) {
       summary = true;
+    } else if (std::strcmp(name, "--sound") == 0) {
+      sound = true;
     } else if (std::strcmp(name, "--expect") == 0 && hasValue) {
       expect = argv[++i];
     } else if (std::strcmp(name, "--depth") == 0 && hasValue && ParseInt(argv[i + 1], 15, 32, &depth) &&
@@ -51,9 +88,14 @@ int main(int argc, char** argv) {
     } else if (std::strcmp(name, "--to") == 0 && hasValue && ParseInt(argv[i + 1], -299, 100000000, &to)) {
       ++i;
     } else {
-      std::fprintf(stderr, "usage: demo-frame-digest [--depth 15|16|24|32] [--fps N] [--to MS] [--summary] [--expect HEX]\n");
+      std::fprintf(stderr, "usage: demo-frame-digest [--depth 15|16|24|32] [--fps N] [--to MS] [--summary] [--sound] [--expect HEX]\n");
       return 2;
     }
+  }
+  if (sound) {
+    int64_t frames = 0;
+    while (FrameDemoTime(frames, static_cast<int32_t>(fps)) < to) ++frames;
+    return Report("sound", SoundDigest(frames, static_cast<int32_t>(fps)), expect) ? 0 : 1;
   }
   const char* error = nullptr;
   if (!StartShow(static_cast<int32_t>(depth), &error)) {
