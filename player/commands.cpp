@@ -60,10 +60,30 @@ int32_t nearestNotePeriod(int32_t pp, int16_t pitchOffset) {
   return best;
 }
 
+// FastTracker 2's tone portamento moves the pitch value one way, the way it was given, and
+// stops at the target from either side; once there it goes on rising, so that after a new
+// note a slide from beyond the target lands on it at once.
+int64_t trackerPortamento(ChannelState& ch, int64_t pp) {
+  const int64_t target = ch.portamentoTarget;
+  if (ch.portamentoDirection == kPortamentoFalling) {
+    pp -= ch.portamentoSpeed;
+    if (pp <= target) {
+      pp = target;
+      ch.portamentoDirection = kPortamentoRising;
+    }
+  } else if (ch.portamentoDirection == kPortamentoRising) {
+    pp += ch.portamentoSpeed;
+    if (pp > target) pp = target;
+  }
+  return pp;
+}
+
 void tonePortamentoTick(PlayerState& p, ChannelState& ch) {
   int64_t pp = ch.period;
   const int64_t target = ch.portamentoTarget;
-  if (laterTick(p) && pp != target) {
+  if (laterTick(p) && hasRule(p.rules, kRuleFt2PortamentoTargetKept)) {
+    pp = trackerPortamento(ch, pp);
+  } else if (laterTick(p) && pp != target) {
     if (pp < target)
       pp = pp + ch.portamentoSpeed > target ? target : pp + ch.portamentoSpeed;
     else
@@ -404,6 +424,10 @@ void noteCutTick(PlayerState& p, ChannelState& ch) {
 
 void noteDelayTick(PlayerState& p, ChannelState& ch) {
   if (!laterTick(p) || p.tickCounter != ch.tickParameter) return;
+  if (hasRule(p.rules, kRuleFt2NoteDelay)) {
+    triggerDelayedEntry(p, ch);
+    return;
+  }
   p.delayedTrigger = 1;
   p.cellNote = ch.lastNote;
   p.cellInstrument = ch.instrumentNumber;

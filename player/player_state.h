@@ -108,12 +108,18 @@ struct ChannelState {
   uint8_t tremorSilent;        // tremor left the channel in its off phase
   uint8_t delayedInstrument;   // the instrument number of the entry a note delay plays later
   uint8_t portamentoTuning;    // the pitch offset came from a tone portamento's instrument
+  uint8_t delayedNote;         // the rest of that entry, taken on the delay's tick
+  uint8_t delayedVolume;       // (kRuleFt2NoteDelay): its note and whole volume byte
+  // Where tone portamento moves the pitch value under kRuleFt2PortamentoTargetKept:
+  // kPortamentoNone, kPortamentoFalling or kPortamentoRising.
+  uint8_t portamentoDirection;
 };
 
 constexpr uint32_t kNoRestart = 0xFFFFFFFFu;
 constexpr uint32_t kNoPendingOrder = 0xFFFFFFFFu;
 constexpr uint8_t kNoEffect = 0xFF;
 constexpr uint16_t kFullFade = 0x8000;
+constexpr uint8_t kPortamentoNone = 0, kPortamentoFalling = 1, kPortamentoRising = 2;
 
 struct PlayerState {
   uint8_t globalVolume;

@@ -57,6 +57,13 @@ void enterPendingOrder(PlayerState& p) {
   for (uint32_t r = 0; r < p.currentRow; ++r) finishRow(p);
 }
 
+// Runs the cell's volume column (the whole byte in p.cellVolume) as the entry's row action.
+void runVolumeColumn(PlayerState& p, ChannelState& ch) {
+  ch.volumeCommand = p.cellVolume >> 4;
+  p.cellVolume &= 15;
+  runRowAction(kVolumeCommands[ch.volumeCommand], p, ch);
+}
+
 void readEntry(PlayerState& p, ChannelState& ch) {
   const uint8_t flags = nextByte(p);
   if (flags & kEntryNote) {
@@ -70,13 +77,25 @@ void readEntry(PlayerState& p, ChannelState& ch) {
     p.cellParameter = nextByte(p);
   }
   p.delayedTrigger = 0;
+  if (hasRule(p.rules, kRuleFt2NoteDelay) && p.cellEffect == kEffectNoteDelay && p.cellParameter != 0) {
+    // The whole entry waits for the delay's tick (triggerDelayedEntry).
+    ch.delayedNote = p.cellNote;
+    ch.delayedInstrument = p.cellInstrument;
+    ch.delayedVolume = p.cellVolume;
+    ch.volumeCommand = 0;
+    ch.activeEffect = p.cellEffect;
+    runRowAction(kEffectCommands[p.cellEffect], p, ch);
+    return;
+  }
   triggerNote(p, ch);
-  ch.volumeCommand = p.cellVolume >> 4;
-  p.cellVolume &= 15;
-  runRowAction(kVolumeCommands[ch.volumeCommand], p, ch);
+  runVolumeColumn(p, ch);
   if (p.cellEffect < kEffectCodes) {
     ch.activeEffect = p.cellEffect;
     runRowAction(kEffectCommands[p.cellEffect], p, ch);
+    // The effect's speed has replaced the volume column's; that one is kept.
+    if (hasRule(p.rules, kRuleFt2VolumePortamentoSpeed) && ch.volumeCommand == (kVolumeTonePortamento >> 4) &&
+        p.cellEffect == kEffectTonePortamento)
+      runRowAction(kVolumeCommands[ch.volumeCommand], p, ch);
   }
 }
 
@@ -123,7 +142,7 @@ void readRow(PlayerState& p) {
 bool startNote(PlayerState& p, ChannelState& ch, uint32_t note) {
   const LoadedHeader& h = p.header;
   const uint32_t number = ch.instrumentNumber - 1u;
-  const MxmInstrument* ins = h.instruments[number];
+  const MxmInstrument* ins = number < h.instrumentCount ? h.instruments[number] : nullptr;
   if (!ins) return false;
   const uint8_t index = ins->sampleMap[note - 1];
   if (index >= h.instrumentSamples[number]) return false;
@@ -168,7 +187,8 @@ bool startNote(PlayerState& p, ChannelState& ch, uint32_t note) {
     ch.pitchOffset = s.pitchOffset;
     ch.portamentoTuning = 0;
   }
-  ch.period = ch.tickPeriod = ch.portamentoTarget = notePitch(p, note, ch.pitchOffset);
+  ch.period = ch.tickPeriod = notePitch(p, note, ch.pitchOffset);
+  if (!hasRule(p.rules, kRuleFt2PortamentoTargetKept)) ch.portamentoTarget = ch.period;
   ch.restartRequest = 0;
   if (p.cellEffect == kEffectSampleOffset) {
     if (p.cellParameter) ch.sampleOffsetMemory = p.cellParameter;
@@ -187,7 +207,7 @@ bool startNote(PlayerState& p, ChannelState& ch, uint32_t note) {
 void takePortamentoTuning(PlayerState& p, ChannelState& ch, uint32_t note) {
   const LoadedHeader& h = p.header;
   const uint32_t number = p.cellInstrument - 1u;
-  const MxmInstrument* ins = h.instruments[number];
+  const MxmInstrument* ins = number < h.instrumentCount ? h.instruments[number] : nullptr;
   if (!ins) return;
   const uint8_t index = ins->sampleMap[note - 1];
   if (index >= h.instrumentSamples[number]) return;
@@ -202,7 +222,7 @@ void takePortamentoTuning(PlayerState& p, ChannelState& ch, uint32_t note) {
 // fade and envelopes start as for a note with the number.
 void selectLoneInstrument(PlayerState& p, ChannelState& ch) {
   const uint32_t number = ch.instrumentNumber - 1u;
-  const MxmInstrument* ins = p.header.instruments[number];
+  const MxmInstrument* ins = number < p.header.instrumentCount ? p.header.instruments[number] : nullptr;
   if (!ins) return;
   ch.instrument = ins;
   const uint8_t index = ins->sampleMap[ch.lastNote ? ch.lastNote - 1u : 0u];
@@ -213,30 +233,52 @@ void selectLoneInstrument(PlayerState& p, ChannelState& ch) {
   ch.keyOn = 1;
 }
 
+// True when the instrument number names an instrument with a sample to play.
+bool playableInstrument(const PlayerState& p, uint32_t number) {
+  return number >= 1 && number <= p.header.instrumentCount && p.header.instruments[number - 1] &&
+         p.header.instrumentSamples[number - 1] != 0;
+}
+
+// True when a note (1..96, 1 = C-0) plus the relative note of the sample it plays lies within
+// 0..119. The relative note is the pitch offset's nearest whole semitone.
+bool noteInRange(const PlayerState& p, const ChannelState& ch, uint32_t note) {
+  if (note == kNoteKeyOff || !playableInstrument(p, ch.instrumentNumber)) return true;
+  const MxmInstrument* ins = p.header.instruments[ch.instrumentNumber - 1];
+  const uint8_t index = ins->sampleMap[note - 1];
+  if (index >= p.header.instrumentSamples[ch.instrumentNumber - 1]) return true;
+  const int32_t relative = (ins->samples()[index].pitchOffset + 128) >> 8;
+  const int32_t played = static_cast<int32_t>(note) + relative;
+  return played >= 0 && played <= 119;
+}
+
 }  // namespace
 
 void triggerNote(PlayerState& p, ChannelState& ch) {
   const LoadedHeader& h = p.header;
+  const PlayRules rules = p.rules;
   p.tonePortamento = isTonePortamento(p.cellEffect, p.cellVolume);
   p.keyOff = 0;
   if (p.cellEffect == kEffectKeyOff && p.cellParameter == 0) {
     p.keyOff = 1;
     ch.keyOn = 0;
+    if (hasRule(rules, kRuleFt2KeyOffWithNote)) p.cellNote = 0;
   } else if (p.cellNote == kNoteKeyOff) {
     p.cellNote = 0;
     p.keyOff = 1;
     ch.keyOn = 0;
   }
-  const uint32_t note = p.cellNote;
-  const bool named = p.cellInstrument >= 1 && p.cellInstrument <= h.instrumentCount;
+  uint32_t note = p.cellNote;
+  const bool named = p.cellInstrument >= 1 &&
+                     (p.cellInstrument <= h.instrumentCount || hasRule(rules, kRuleFt2EmptyInstrument));
   if (named && note != 0 && p.tonePortamento && ch.instrumentNumber != 0 &&
-      hasRule(p.rules, kRuleSt3PortamentoTuning)) {
+      hasRule(rules, kRuleSt3PortamentoTuning)) {
     takePortamentoTuning(p, ch, note);
   } else if (named) {
     ch.instrumentNumber = p.cellInstrument;
-    if (note == 0 && !p.keyOff && hasRule(p.rules, kRuleLoneInstrumentSelects)) selectLoneInstrument(p, ch);
+    if (note == 0 && !p.keyOff && hasRule(rules, kRuleLoneInstrumentSelects)) selectLoneInstrument(p, ch);
   }
   if (ch.instrumentNumber == 0) return;
+  if (note != 0 && hasRule(rules, kRuleFt2NoteRange) && !noteInRange(p, ch, note)) note = p.cellNote = 0;
 
   if (note != 0) {
     if (p.cellInstrument != 0) ch.keyOn = 1;
@@ -245,10 +287,18 @@ void triggerNote(PlayerState& p, ChannelState& ch) {
       ch.delayedInstrument = p.cellInstrument;
       return;  // played by the note delay
     }
-    if (p.tonePortamento)
+    if (p.tonePortamento) {
       ch.portamentoTarget = notePitch(p, note, ch.pitchOffset);
-    else if (!startNote(p, ch, note))
+      ch.portamentoDirection = ch.portamentoTarget < ch.period   ? kPortamentoFalling
+                               : ch.portamentoTarget > ch.period ? kPortamentoRising
+                                                                 : kPortamentoNone;
+    } else if (!startNote(p, ch, note)) {
+      if (hasRule(rules, kRuleFt2EmptyInstrument) && !playableInstrument(p, ch.instrumentNumber))
+        ch.active = 0;
       return;
+    }
+  } else if (p.cellInstrument != 0 && !p.keyOff && hasRule(rules, kRuleFt2InstrumentRekeys)) {
+    ch.keyOn = 1;
   }
 
   if (ch.keyOn && p.cellInstrument != 0) {
@@ -257,7 +307,7 @@ void triggerNote(PlayerState& p, ChannelState& ch) {
       if (!(h.flags & kMxmFlagKeepPanning)) ch.channelPanning = ch.tickPanning = ch.defaultPanning;
     }
     // FastTracker 2's tremor starts afresh only with an instrument number.
-    if (hasRule(p.rules, kRuleFt2Tremor) && (!p.delayedTrigger || ch.delayedInstrument != 0))
+    if (hasRule(rules, kRuleFt2Tremor) && (!p.delayedTrigger || ch.delayedInstrument != 0))
       ch.tremorCounter = ch.tremorSilent = 0;
     ch.fadeLevel = kFullFade;
     ch.autoVibratoPosition = ch.autoVibratoSweepCounter = 0;
@@ -267,6 +317,29 @@ void triggerNote(PlayerState& p, ChannelState& ch) {
   if (p.keyOff && p.cellInstrument == 0 && ch.instrument &&
       ch.instrument->volumeEnvelope.lastPoint == 0)
     ch.fadeLevel = 0;
+}
+
+void triggerDelayedEntry(PlayerState& p, ChannelState& ch) {
+  p.cellNote = ch.delayedNote;
+  p.cellInstrument = ch.delayedInstrument;
+  p.cellVolume = ch.delayedVolume;
+  p.cellEffect = kNoEffect;
+  p.cellParameter = 0;
+  // A delayed note without an instrument number restarts the envelopes at the channel's
+  // volume; one with a number starts as a fresh note. An entry without a note plays the
+  // channel's last note again, a number alone taking the volume and panning of the sample
+  // that was playing.
+  const bool numberAlone = p.cellNote == 0 && p.cellInstrument != 0;
+  const uint8_t volume = ch.defaultVolume, panning = ch.defaultPanning;
+  p.delayedTrigger = p.cellInstrument == 0 || numberAlone;
+  if (p.cellInstrument == 0) p.cellInstrument = ch.instrumentNumber;
+  if (p.cellNote == 0) p.cellNote = ch.lastNote;
+  triggerNote(p, ch);
+  if (numberAlone && ch.keyOn) {
+    ch.channelVolume = ch.tickVolume = volume;
+    if (!(p.header.flags & kMxmFlagKeepPanning)) ch.channelPanning = ch.tickPanning = panning;
+  }
+  runVolumeColumn(p, ch);
 }
 
 void processTick(PlayerState& p) {

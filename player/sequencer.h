@@ -10,3 +10,6 @@ void processTick(PlayerState& p);
 // Processes the cell held in p (cellNote .. cellParameter) for the channel ch; also run by
 // the note-delay command with the delayed-trigger flag set.
 void triggerNote(PlayerState& p, ChannelState& ch);
+
+// The entry a note delay held back (kRuleFt2NoteDelay), on the delay's tick.
+void triggerDelayedEntry(PlayerState& p, ChannelState& ch);

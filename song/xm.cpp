@@ -461,23 +461,6 @@ size_t assignCopies(Song& song, uint32_t fileInstruments, const std::vector<Inst
   return switched;
 }
 
-// FastTracker 2 starts a delayed note (EDx) that names an instrument at its sample's
-// default volume; our player keeps the channel volume for a delayed note. A set-volume in
-// an empty volume column gives the note that volume (from the row's first tick on, where
-// the tracker sets it on the delayed tick). A delay as long as the row never plays in
-// either, and is left alone; the speed is followed through the orders, each pattern at its
-// first playing.
-void settleDelayedVolumes(Song& song, const std::vector<XmInstrument>& xms) {
-  followOrders(song, [&](SongCell& c, uint32_t, uint32_t speed, bool first) {
-    if (!first || c.effect != kEffectNoteDelay || c.parameter == 0 || c.parameter >= speed || c.note < 1 ||
-        c.note > 96 || c.volume != 0 || c.instrument < 1 || c.instrument > xms.size())
-      return;
-    const SongInstrument& ins = xms[c.instrument - 1].ins;
-    const uint8_t s = ins.sampleMap[c.note - 1];
-    if (s < ins.samples.size()) c.volume = static_cast<uint8_t>(0x10 + ins.samples[s].volume);
-  });
-}
-
 }  // namespace
 
 std::string readXm(const uint8_t* bytes, size_t size, Song& song, std::vector<std::string>& warnings) {
@@ -504,8 +487,8 @@ std::string readXm(const uint8_t* bytes, size_t size, Song& song, std::vector<st
     return formatLine("initial speed %u or tempo %u out of range", speed, tempo);
 
   initSong(song, flags & 1);
-  song.rules |= kRuleFt2LoopMemory | kRuleFt2LoopWithBreak | kRuleFt2Tremor | kRuleStereoSamples |
-                kRuleOffsetPastEndSilent | kRuleExactFrequencies;
+  song.rules |= kRulesFastTracker2 | kRuleFt2LoopMemory | kRuleFt2LoopWithBreak | kRuleFt2Tremor |
+                kRuleStereoSamples | kRuleOffsetPastEndSilent | kRuleExactFrequencies;
   char name[21] = {};
   std::memcpy(name, bytes + 17, 20);
   song.name = name;
@@ -564,7 +547,6 @@ std::string readXm(const uint8_t* bytes, size_t size, Song& song, std::vector<st
     empty.cells.assign(size_t{64} * channels, SongCell{});
     song.patterns.push_back(std::move(empty));
   }
-  settleDelayedVolumes(song, xms);
   swapTrackerArpeggios(song);
   std::vector<InstrumentSplit> splits;
   e = splitInstruments(xms, song, splits);

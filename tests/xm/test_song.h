@@ -20,7 +20,7 @@ Song effectsSong(bool linear);
 // A song with one note of instrument 1 per `gap` rows on channel 0, for onset checks.
 Song notesSong(uint32_t gap);
 
-// The song as a playable image (writeMxm), for in-process renders.
+// The song as a playable image (writeMxm) with its rules, for in-process renders.
 ModuleImage imageOf(const Song& song);
 
 // The song as an XM file (writeXm; any lossy detail is ignored).

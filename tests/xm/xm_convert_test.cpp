@@ -329,8 +329,8 @@ TEST(XmMapping, EffectsVolumeCommandsAndTuning) {
     for (uint8_t w = 0; w < 4; ++w) EXPECT_EQ(w, waveTableOfXmVibrato(xmVibratoOfWaveTable(w)));
 }
 
-// The one thing XM says otherwise: a delayed note with an instrument starts at its sample's
-// volume there (the reader writes it into the volume column), where ours keeps the channel's.
+// The one thing XM says otherwise, a delayed note with an instrument starting at its sample's
+// volume there, is named; the song comes back with FastTracker 2's rules to play it by.
 TEST(XmRoundTrip, SongsComeBackFromXmAndMxmUnchanged) {
     for (const Song& song : {effectsSong(true), effectsSong(false), notesSong(3)}) {
         std::vector<uint8_t> xm;
@@ -343,12 +343,8 @@ TEST(XmRoundTrip, SongsComeBackFromXmAndMxmUnchanged) {
         }
         Song back;
         ASSERT_EQ("", readXmClean(xm, back));
-        Song expected = song;
-        if (delayed) {
-            SongCell& c = expected.patterns[1].cells[0];  // C-4, instrument 1, note delay 3
-            ASSERT_EQ(0x31, c.effect);
-            c.volume = 0x10 + song.instruments[0].samples[0].volume;
-        }
+        EXPECT_EQ(kRulesFastTracker2, back.rules & kRulesFastTracker2);
+        const Song& expected = song;
         expectSameSong(expected, back);
         std::vector<uint8_t> image;
         ASSERT_EQ("", writeMxm(back, image));
@@ -412,8 +408,9 @@ TEST(MxmReader, RefusesImagesThePlayerWouldMisread) {
 // effects) and read back renders what the original renders under the show's own rules, once
 // the two details XM cannot hold are made equal in the original: pitch offsets on
 // 1/128-semitone steps, and the value after a one-shot sample's end (read for interpolation)
-// zero. (demo-play plays an XM by FastTracker 2's rules, at its exact frequencies: the
-// tracker rule tests hold that to openmpt123.)
+// zero. (demo-play plays an XM by FastTracker 2's rules, at its exact frequencies and with a
+// delayed note's volume column waiting for the note: the tracker rule tests hold that to
+// openmpt123.)
 TEST(XmRoundTrip, ShowSongThroughXmRendersTheOriginalSamples) {
     ModuleImage show;
     const std::string e = loadShowModule(show);
@@ -426,6 +423,7 @@ TEST(XmRoundTrip, ShowSongThroughXmRendersTheOriginalSamples) {
     for (const std::string& note : lossy) std::printf("note: %s\n", note.c_str());
     ModuleImage exported;
     ASSERT_EQ("", loadModuleBytes(xm, "show.xm", exported));
+    EXPECT_EQ(kRulesFastTracker2, exported.rules & kRulesFastTracker2);
     EXPECT_TRUE(hasRule(exported.rules, kRuleExactFrequencies));
     exported.rules = kRulesNone;
     const uint64_t frames = 60 * kRenderRate;

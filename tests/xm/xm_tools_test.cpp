@@ -19,7 +19,7 @@ void put32(std::vector<uint8_t>& b, size_t at, uint32_t v) { put16(b, at, v & 0x
 
 TEST(DemoPlay, XmFileRendersWhatTheSongRendersInProcess) {
     const std::vector<uint8_t> file = xmOf(effectsSong(true));
-    Song song;  // what the file holds (its delayed note starts at the sample's volume)
+    Song song;  // what the file holds, with FastTracker 2's rules
     ASSERT_EQ("", readXmClean(file, song));
     const std::string xm = writeScratch("play.xm", file);
     const std::string wav = scratchDir() + "/play.wav";

@@ -275,29 +275,6 @@ TEST(XmInTheWild, FileCutInsideItsSamplesKeepsWhatItHolds) {
     }
 }
 
-// A delayed note with an instrument starts at its sample's volume in XM players: the reader
-// writes that volume into an empty volume column, where the delay is shorter than the row.
-TEST(XmInTheWild, DelayedNotesWithAnInstrumentStartAtTheSampleVolume) {
-    SongSample saw = loopedSaw(32);
-    saw.volume = 40;
-    Song s = plainSong(4, 8, {saw});
-    struct Case { uint32_t row, channel; SongCell cell; uint8_t volume; };
-    const Case cases[] = {
-        {0, 0, cell(49, 1, 0, kEffectNoteDelay, 3), 0x10 + 40},  // delayed within the row
-        {1, 0, cell(49, 1, 0, kEffectNoteDelay, 4), 0},          // as long as the row: never plays
-        {2, 0, cell(0, 0, 0, kEffectSpeedTempo, 2), 0},          // speed 2 from here ...
-        {2, 1, cell(49, 1, 0, kEffectNoteDelay, 3), 0},          // ... so this one never plays either
-        {3, 0, cell(49, 1, 0x30, kEffectNoteDelay, 1), 0x30},    // a volume of its own stays
-        {4, 0, cell(49, 0, 0, kEffectNoteDelay, 1), 0},  // no instrument: the channel volume, as in XM
-        {5, 1, cell(49, 1, 0, kEffectNoteDelay, 1), 0x10 + 40},
-    };
-    for (const Case& c : cases) s.patterns[0].cells[c.row * 2 + c.channel] = c.cell;
-    Song song;
-    ASSERT_EQ("", readXmClean(xmOf(s), song));
-    for (const Case& c : cases)
-        EXPECT_EQ(c.volume, song.patterns[0].cells[c.row * 2 + c.channel].volume) << "row " << c.row << " channel " << c.channel;
-}
-
 namespace {
 // The pitch class heard on each tick of a render of a sine note arpeggiated by 0, 4 and 7
 // semitones: '0', '4' or '7' by the zero crossings of the tick's middle part.
