@@ -91,30 +91,38 @@ void TwistAbout(int32_t amount, const Mesh& src, Mesh& dst, float Vec3::*a, floa
   }
 }
 
+// 300 sin(sin(a) (cos(b) + 5)) rounded to float, as the formula gives it with the exact
+// functions. The inner values come from the polynomials where they serve (within a few
+// units of the exact ones) and are exact elsewhere, so that u lies within |u| 2^-49 of the
+// formula's own u; the outer sine's float is taken where a margin of 8 times that (and of
+// the polynomial's error) leaves it certain, and the whole formula is computed exactly
+// where it does not.
+float SwarmCoordinate(double a, double b) {
+  double sinA, cosA, sinB, cosB;
+  if (!NearSinCos(a, sinA, cosA)) sinA = ExactSin(a);
+  if (!NearSinCos(b, sinB, cosB)) cosB = ExactCos(b);
+  const double u = sinA * (cosB + 5.0);
+  double sinU, cosU;
+  if (NearSinCos(u, sinU, cosU)) {
+    const double y = 300.0 * sinU;
+    const double margin = std::fabs(u) * (300.0 * 0x1p-46) + std::fabs(y) * 0x1p-44;
+    const float low = static_cast<float>(y - margin), high = static_cast<float>(y + margin);
+    if (low == high) return low;
+  }
+  return static_cast<float>(300.0 * ExactSin(ExactSin(a) * (ExactCos(b) + 5.0)));
+}
+
 }  // namespace
 
 void PlaceSwarmPoints(float phase, Mesh& mesh) {
   const int32_t count = mesh.vertexCount < kGridVertexCount ? mesh.vertexCount : kGridVertexCount;
   const double p = phase;
-  // The inner sines and cosines give the outer angles exactly; the outer sines, scaled and
-  // rounded to float, go a block at a time through the guarded polynomials.
-  double angle[3 * kBlock];
-  float radius[3 * kBlock], sinPart[3 * kBlock], cosPart[3 * kBlock];
-  std::fill(radius, radius + 3 * kBlock, 300.0f);
-  for (int32_t first = 0; first < count; first += kBlock) {
-    const int32_t n = std::min(kBlock, count - first);
-    for (int32_t i = 0; i < n; ++i) {
-      const double kf = static_cast<float>(first + i);
-      const double sum = kf + p, diff = p - kf;
-      angle[3 * i] = ExactSin(sum * 0.01 + 5.0) * (ExactCos(diff * 0.0027616680475006906) + 5.0);
-      angle[3 * i + 1] =
-          ExactSin(sum * 0.006578947368421053 + 5.0) * (ExactCos(diff * 0.0032041012495994873) + 5.0);
-      angle[3 * i + 2] =
-          ExactSin(sum * 0.008064516129032258 + 5.0) * (ExactCos(diff * 0.0029231218941829875) + 5.0);
-    }
-    ScaledSinCosToFloat(radius, angle, sinPart, cosPart, 3 * n);
-    for (int32_t i = 0; i < n; ++i)
-      mesh.vertices[first + i] = {sinPart[3 * i], sinPart[3 * i + 1], sinPart[3 * i + 2]};
+  for (int32_t k = 0; k < count; ++k) {
+    const double kf = static_cast<float>(k);
+    const double sum = kf + p, diff = p - kf;
+    mesh.vertices[k] = {SwarmCoordinate(sum * 0.01 + 5.0, diff * 0.0027616680475006906),
+                        SwarmCoordinate(sum * 0.006578947368421053 + 5.0, diff * 0.0032041012495994873),
+                        SwarmCoordinate(sum * 0.008064516129032258 + 5.0, diff * 0.0029231218941829875)};
   }
 }
 

@@ -57,7 +57,17 @@ DisplayDevice* CreateDisplayDevice() {
 bool TakeScreen(DisplayDevice* device, PlatformWindow* window) {
   if (!device || !window) return false;
   device->window = SdlWindowOf(window);
-  // Full screen before it is shown, so the window never appears at its own size.
+  // The window is first given the whole screen itself: without a window manager the
+  // full-screen request below changes only SDL's idea of its size, and the picture would be
+  // scaled for the screen but cut to the window. With a window manager the request then
+  // puts it above panels and docks. Both before it is shown, so the window never appears at
+  // its own size.
+  SDL_Rect screen;
+  const int display = SDL_GetWindowDisplayIndex(device->window);
+  if (SDL_GetDisplayBounds(display < 0 ? 0 : display, &screen) == 0) {
+    SDL_SetWindowPosition(device->window, screen.x, screen.y);
+    SDL_SetWindowSize(device->window, screen.w, screen.h);
+  }
   if (SDL_SetWindowFullscreen(device->window, SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) return false;
   SDL_ShowWindow(device->window);
   SDL_RaiseWindow(device->window);

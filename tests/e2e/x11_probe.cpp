@@ -1,8 +1,10 @@
 // End-to-end helper on an X display: sends a window the close request a window
-// manager would send, or checks that the program keeps repainting its window.
+// manager would send, checks that the program keeps repainting its window, or takes a
+// screenshot.
 //   x11-probe close WINDOW     send WM_DELETE_WINDOW
 //   x11-probe repaints WINDOW  paint the window white and wait for the program to
 //                              present over it (black at the centre) within 2 s
+//   x11-probe grab FILE.ppm    the whole screen as it is shown, as a binary PPM
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
@@ -58,11 +60,39 @@ int CheckRepaints(Display* display, Window window) {
   std::fprintf(stderr, "x11-probe: window was not repainted\n");
   return 1;
 }
+int Grab(Display* display, const char* path) {
+  const Window root = DefaultRootWindow(display);
+  XWindowAttributes attributes;
+  XGetWindowAttributes(display, root, &attributes);
+  XImage* image = XGetImage(display, root, 0, 0, static_cast<unsigned>(attributes.width),
+                            static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
+  if (!image) {
+    std::fprintf(stderr, "x11-probe: cannot read the screen\n");
+    return 1;
+  }
+  std::FILE* out = std::fopen(path, "wb");
+  if (!out) {
+    XDestroyImage(image);
+    std::fprintf(stderr, "x11-probe: cannot write %s\n", path);
+    return 1;
+  }
+  std::fprintf(out, "P6\n%d %d\n255\n", attributes.width, attributes.height);
+  for (int y = 0; y < attributes.height; ++y) {
+    for (int x = 0; x < attributes.width; ++x) {
+      const unsigned long p = XGetPixel(image, x, y);  // a 24-bit TrueColor screen: 0xRRGGBB
+      const unsigned char rgb[3] = {static_cast<unsigned char>(p >> 16), static_cast<unsigned char>(p >> 8),
+                                    static_cast<unsigned char>(p)};
+      std::fwrite(rgb, 1, 3, out);
+    }
+  }
+  XDestroyImage(image);
+  return std::fclose(out) == 0 ? 0 : 1;
+}
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc != 3) {
-    std::fprintf(stderr, "usage: x11-probe close|repaints WINDOW\n");
+    std::fprintf(stderr, "usage: x11-probe close|repaints WINDOW | grab FILE.ppm\n");
     return 2;
   }
   XSetErrorHandler(IgnoreError);
@@ -70,6 +100,11 @@ int main(int argc, char** argv) {
   if (!display) {
     std::fprintf(stderr, "x11-probe: cannot open the display\n");
     return 2;
+  }
+  if (std::strcmp(argv[1], "grab") == 0) {
+    const int grabbed = Grab(display, argv[2]);
+    XCloseDisplay(display);
+    return grabbed;
   }
   const Window window = std::strtoul(argv[2], nullptr, 0);
   int result = 2;

@@ -1,6 +1,7 @@
 # Sourced by the scripts that run the real demo under a virtual X server: a scratch folder
 # in $work, a private Xvfb on $DISPLAY, and a clean-up that ends the demo ($demo_pid, once
 # set) and the server. Needs skip and fail from the caller; skips when a tool is missing.
+# The screen is 1024x768x24 unless the caller sets xvfb_screen.
 command -v Xvfb >/dev/null || skip "Xvfb is not installed"
 command -v xdotool >/dev/null || skip "xdotool is not installed"
 
@@ -13,7 +14,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
+Xvfb -displayfd 3 -screen 0 "${xvfb_screen:-1024x768x24}" -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
 xvfb_pid=$!
 for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
 [ -s "$work/display" ] || fail "Xvfb did not start"

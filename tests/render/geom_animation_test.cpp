@@ -6,6 +6,7 @@
 #include <random>
 #include <vector>
 
+#include "base/exact_trig.h"
 #include "geom_fixture.h"
 #include "render/mesh_build.h"
 #include "render/vertex_animation.h"
@@ -16,7 +17,7 @@ TEST(PlaceSwarmPoints, KnownPointsAtPhaseZeroAndTheCube) {
   Mesh grid{};
   BuildGridMesh(grid);
   PlaceSwarmPoints(0.0f, grid);
-  const float v0 = static_cast<float>(300.0 * std::sin(6.0 * std::sin(5.0)));
+  const float v0 = static_cast<float>(300.0 * ExactSin(6.0 * ExactSin(5.0)));
   EXPECT_EQ(grid.vertices[0].x, v0);
   EXPECT_EQ(grid.vertices[0].y, v0);
   EXPECT_EQ(grid.vertices[0].z, v0);
@@ -34,6 +35,28 @@ TEST(PlaceSwarmPoints, KnownPointsAtPhaseZeroAndTheCube) {
     ASSERT_LE(std::fabs(grid.vertices[k].x), 300.0f);
     ASSERT_LE(std::fabs(grid.vertices[k].y), 300.0f);
     ASSERT_LE(std::fabs(grid.vertices[k].z), 300.0f);
+  }
+}
+
+// The plain formula with the exact functions, which the guarded polynomials must equal.
+TEST(PlaceSwarmPoints, EqualsThePlainFormulaAtEveryPhaseOfTheShow) {
+  Mesh grid{};
+  BuildGridMesh(grid);
+  const double scales[3][2] = {{0.01, 0.0027616680475006906},
+                               {0.006578947368421053, 0.0032041012495994873},
+                               {0.008064516129032258, 0.0029231218941829875}};
+  // The show's phases (DemoTime / 10) to past the end of the script, a spread of them.
+  for (int32_t t = -300; t < 200000; t += 211) {
+    const float phase = static_cast<float>(t * 0.1);
+    PlaceSwarmPoints(phase, grid);
+    for (int32_t k = 0; k < grid.vertexCount; ++k) {
+      const double kf = static_cast<float>(k), sum = kf + phase, diff = phase - kf;
+      const float* got = &grid.vertices[k].x;
+      for (int axis = 0; axis < 3; ++axis) {
+        const double u = ExactSin(sum * scales[axis][0] + 5.0) * (ExactCos(diff * scales[axis][1]) + 5.0);
+        ASSERT_EQ(got[axis], static_cast<float>(300.0 * ExactSin(u))) << t << " " << k << " " << axis;
+      }
+    }
   }
 }
 

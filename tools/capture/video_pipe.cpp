@@ -33,7 +33,7 @@ void AddCodecs(std::vector<std::string>& args, const std::string& extension, Vid
     // offsets are even, so 4:2:0 chroma blocks never straddle two source pixels.
     for (const char* a : {"-vf", "scale=2560:1920:flags=neighbor,pad=3840:2160:640:120:black,format=yuv420p",
                           "-c:v", "libx264", "-preset", "medium", "-crf", "10", "-profile:v", "high",
-                          "-level:v", "5.2", "-r", "60", "-c:a", "aac", "-b:a", "320k",
+                          "-level:v", "5.2", "-r", "60", "-c:a", "aac", "-aac_coder", "fast", "-b:a", "384k",
                           "-movflags", "+faststart", "-f", "mp4"})
       args.push_back(a);
     return;

@@ -22,7 +22,8 @@ enum class VideoPreset {
   kByExtension,  // chosen by the file name, as below
   kVideoSite,    // 640 x 480 frames at 60 fps, enlarged 4x by whole pixels (2560 x 1920) into a
                  // 3840 x 2160 picture with black bars; H.264 yuv420p at constant quality 10,
-                 // AAC at 320 kbit/s, MP4 with its index first so that browsers play it at once
+                 // AAC at 384 kbit/s (its fast coder: the default one stays near 290 whatever it is asked),
+                 // MP4 with its index first so that browsers play it at once
 };
 constexpr int32_t kVideoSiteFps = 60;
 
