@@ -127,7 +127,7 @@ void mixVoice(PlayerState& p, ChannelState& ch, int32_t* out, uint32_t n) {
   const bool is16 = (ch.type & kSample16Bit) != 0;
   p.leftGain = static_cast<uint32_t>(ch.mixVolume) * (255u - ch.mixPanning) << (is16 ? 0 : 8);
   p.rightGain = static_cast<uint32_t>(ch.mixVolume) * ch.mixPanning << (is16 ? 0 : 8);
-  if (!ch.rightData) {
+  if (!ch.rightData || !hasRule(p.rules, kRuleStereoSamples)) {
     mixPass(p, ch, ch.sampleData, p.leftGain, p.rightGain, out, n);
     return;
   }

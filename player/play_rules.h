@@ -105,4 +105,9 @@ constexpr PlayRules kRuleSt3LoopBeforeBreak = PlayRules{1} << 25;
 // without an instrument number) and its volume.
 constexpr PlayRules kRuleSt3PortamentoTuning = PlayRules{1} << 26;
 
+#ifdef DEMO_SHOW_RULES_ONLY
+// The show's own build for size: its song sets no rule, so every rule's code drops out.
+constexpr bool hasRule(PlayRules, PlayRules) { return false; }
+#else
 constexpr bool hasRule(PlayRules rules, PlayRules rule) { return (rules & rule) != 0; }
+#endif

@@ -102,7 +102,7 @@ void readEntry(PlayerState& p, ChannelState& ch) {
 // The end of a row under Scream Tracker's loop: a loop's jump back, waiting since its
 // command, wins over any break or jump of the row.
 void finishRowFlow(PlayerState& p) {
-  if (!p.loopJump) return;
+  if (!p.loopJump || !hasRule(p.rules, kRuleSt3LoopBeforeBreak)) return;
   p.loopJump = 0;
   p.pendingOrder = p.currentOrder;
   p.pendingRow = p.loopJumpRow;
@@ -363,7 +363,7 @@ void processTick(PlayerState& p) {
     ChannelState& ch = p.channels[c];
     runTickAction(kVolumeCommands[ch.volumeCommand & 15], p, ch);
     if (ch.activeEffect < kEffectCodes) runTickAction(kEffectCommands[ch.activeEffect], p, ch);
-    if (ch.tremorSilent) ch.tickVolume = 0;  // set only under FastTracker 2's tremor
+    if (ch.tremorSilent && hasRule(p.rules, kRuleFt2Tremor)) ch.tickVolume = 0;
     if (ch.instrument) shapeChannel(p, ch);
     ch.mixVolume = ch.tickVolume;
     ch.mixPanning = ch.tickPanning;
