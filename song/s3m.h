@@ -7,10 +7,11 @@
 // headers are 80 bytes (type, data pointer, length, loop, volume, packing, flags, C2SPD);
 // patterns are 64 packed rows of (channel | what) bytes and the fields they announce.
 //
-// Pitch: S3M notes play at C2SPD x 2^(semitones from C-4 / 12), and its slides move
-// periods. The song uses the player's period mode, each sample's C2SPD becoming a pitch
-// offset against 8,363 Hz, so that slides, vibrato and tone portamento move the same
-// periods Scream Tracker moves (one S3M period step is four of the player's).
+// Pitch: S3M notes play at C2SPD x 2^(semitones from C-4 / 12), as Scream Tracker's own
+// truncating period law has it (kRuleScreamPeriods), and its slides move periods. The song
+// uses the player's period mode, each sample's C2SPD becoming a pitch offset against 8,363
+// Hz, so that slides, vibrato and tone portamento move the same periods Scream Tracker moves
+// (one S3M period step is four of the player's). Samples of packing 4 are ModPlug's ADPCM.
 #pragma once
 
 #include <cstddef>
