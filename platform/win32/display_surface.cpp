@@ -2,7 +2,8 @@
 // primary surface with one back buffer in video memory, lock, unlock and flip. Where the
 // driver has no 24-bit mode, 24 bits are offered on a 32-bit mode; where a locked
 // surface's rows are not packed, or 24 bits are widened, the caller writes a buffer of
-// packed rows that the unlock copies into the surface.
+// packed rows that the unlock copies into the surface. The calls take only what the calls
+// before them gave (never null), but for the releases.
 #include <windows.h>
 #include <ddraw.h>
 
@@ -50,6 +51,11 @@ Record Sized() {
   return record;
 }
 
+// The primary surface with one back buffer, in video memory.
+DDSURFACEDESC FlipChainDescription = {
+    sizeof(DDSURFACEDESC), DDSD_CAPS | DDSD_BACKBUFFERCOUNT, 0, 0, {0}, 1, {0}, 0, 0, nullptr, {},
+    {}, {}, {}, {}, {DDSCAPS_PRIMARYSURFACE | DDSCAPS_FLIP | DDSCAPS_COMPLEX | DDSCAPS_VIDEOMEMORY}};
+
 // Copies the packed rows into the locked surface at its pitch, widening 24 to 32 bits.
 void CopyPacked() {
   const size_t rowBytes = size_t{kWidth} * Dd.bytesPerPixel;
@@ -73,26 +79,21 @@ void CopyPacked() {
 DisplayDevice* CreateDisplayDevice() {
   if (Dd.device.object) return nullptr;
   IDirectDraw* object = nullptr;
-  if (FAILED(DirectDrawCreate(nullptr, &object, nullptr)) || !object) return nullptr;
+  if (FAILED(DirectDrawCreate(nullptr, &object, nullptr))) return nullptr;
   Dd.device.object = object;
   return &Dd.device;
 }
 
 bool TakeScreen(DisplayDevice* device, PlatformWindow* window) {
-  return device && SUCCEEDED(device->object->SetCooperativeLevel(
-                       Win32WindowOf(window), DDSCL_FULLSCREEN | DDSCL_EXCLUSIVE));
+  return SUCCEEDED(device->object->SetCooperativeLevel(Win32WindowOf(window),
+                                                       DDSCL_FULLSCREEN | DDSCL_EXCLUSIVE));
 }
 
 bool SetDisplayMode(DisplayDevice* device, int width, int height, int bitsPerPixel) {
-  if (!device || width != kWidth || height != kHeight) return false;
+  if (bitsPerPixel != 15 && bitsPerPixel != 16 && bitsPerPixel != 24 && bitsPerPixel != 32) return false;
   IDirectDraw* object = device->object;
+  Dd.bytesPerPixel = (bitsPerPixel + 7) / 8;
   Dd.widen24 = false;
-  switch (bitsPerPixel) {
-    case 15: case 16: Dd.bytesPerPixel = 2; break;
-    case 24: Dd.bytesPerPixel = 3; break;
-    case 32: Dd.bytesPerPixel = 4; break;
-    default: return false;
-  }
   if (SUCCEEDED(object->SetDisplayMode(width, height, bitsPerPixel))) return true;
   // No current driver has a 24-bit mode: the 24-bit layout is widened onto 32 bits.
   if (bitsPerPixel == 24 && SUCCEEDED(object->SetDisplayMode(width, height, 32))) {
@@ -103,17 +104,10 @@ bool SetDisplayMode(DisplayDevice* device, int width, int height, int bitsPerPix
 }
 
 DisplaySurface* CreateFlipChain(DisplayDevice* device) {
-  if (!device || Dd.primary.surface || !Dd.bytesPerPixel) return nullptr;
-  DDSURFACEDESC description = Sized<DDSURFACEDESC>();
-  description.dwFlags = DDSD_CAPS | DDSD_BACKBUFFERCOUNT;
-  description.dwBackBufferCount = 1;
-  description.ddsCaps.dwCaps =
-      DDSCAPS_PRIMARYSURFACE | DDSCAPS_FLIP | DDSCAPS_COMPLEX | DDSCAPS_VIDEOMEMORY;
   IDirectDrawSurface* surface = nullptr;
-  if (FAILED(device->object->CreateSurface(&description, &surface, nullptr)) || !surface) {
-    return nullptr;
-  }
-  Dd.packed = static_cast<uint8_t*>(AllocatePages(kPackedBytes));
+  if (FAILED(device->object->CreateSurface(&FlipChainDescription, &surface, nullptr))) return nullptr;
+  // Taken once and kept until the process ends, like the show's other blocks.
+  if (!Dd.packed) Dd.packed = static_cast<uint8_t*>(AllocatePages(kPackedBytes));
   if (!Dd.packed) {
     surface->Release();
     return nullptr;
@@ -123,37 +117,32 @@ DisplaySurface* CreateFlipChain(DisplayDevice* device) {
 }
 
 DisplaySurface* GetBackBuffer(DisplaySurface* primary) {
-  if (!primary || Dd.back.surface) return nullptr;
   DDSCAPS caps{DDSCAPS_BACKBUFFER};
   IDirectDrawSurface* back = nullptr;
-  if (FAILED(primary->surface->GetAttachedSurface(&caps, &back)) || !back) return nullptr;
+  if (FAILED(primary->surface->GetAttachedSurface(&caps, &back))) return nullptr;
   Dd.back.surface = back;
   return &Dd.back;
 }
 
 bool QueryPixelFormat(DisplaySurface* primary) {
-  DDPIXELFORMAT format = Sized<DDPIXELFORMAT>();
-  return primary && SUCCEEDED(primary->surface->GetPixelFormat(&format));
+  DDPIXELFORMAT format = Sized<DDPIXELFORMAT>();  // what it tells is not used
+  return SUCCEEDED(primary->surface->GetPixelFormat(&format));
 }
 
 void ReleaseSurface(DisplaySurface* surface) {
   if (!surface || !surface->surface) return;
   surface->surface->Release();
   surface->surface = nullptr;
-  if (surface == &Dd.primary) {
-    FreePages(Dd.packed, kPackedBytes);
-    Dd.packed = nullptr;
-  }
 }
 
 bool GiveBackScreen(DisplayDevice* device, PlatformWindow* window) {
-  return device && SUCCEEDED(device->object->SetCooperativeLevel(Win32WindowOf(window), DDSCL_NORMAL));
+  return SUCCEEDED(device->object->SetCooperativeLevel(Win32WindowOf(window), DDSCL_NORMAL));
 }
 
 bool RestoreDisplayMode(DisplayDevice* device) {
   Dd.bytesPerPixel = 0;
   Dd.widen24 = false;
-  return device && SUCCEEDED(device->object->RestoreDisplayMode());
+  return SUCCEEDED(device->object->RestoreDisplayMode());
 }
 
 void ReleaseDisplayDevice(DisplayDevice* device) {
@@ -163,12 +152,8 @@ void ReleaseDisplayDevice(DisplayDevice* device) {
 }
 
 void* LockSurface(DisplaySurface* surface) {
-  if (!surface || !surface->surface || !Dd.bytesPerPixel) return nullptr;
   DDSURFACEDESC description = Sized<DDSURFACEDESC>();
-  if (FAILED(surface->surface->Lock(nullptr, &description, DDLOCK_WAIT, nullptr)) ||
-      !description.lpSurface) {
-    return nullptr;
-  }
+  if (FAILED(surface->surface->Lock(nullptr, &description, DDLOCK_WAIT, nullptr))) return nullptr;
   Dd.locked = static_cast<uint8_t*>(description.lpSurface);
   Dd.lockedPitch = description.lPitch;
   Dd.throughPacked = Dd.widen24 || description.lPitch != LONG{kWidth} * Dd.bytesPerPixel;
@@ -176,12 +161,10 @@ void* LockSurface(DisplaySurface* surface) {
 }
 
 bool UnlockSurface(DisplaySurface* surface) {
-  if (!surface || !surface->surface) return false;
-  if (Dd.locked && Dd.throughPacked) CopyPacked();
-  Dd.locked = nullptr;
+  if (Dd.throughPacked) CopyPacked();
   return SUCCEEDED(surface->surface->Unlock(nullptr));
 }
 
 bool FlipSurface(DisplaySurface* primary) {
-  return primary && primary->surface && SUCCEEDED(primary->surface->Flip(nullptr, DDFLIP_WAIT));
+  return SUCCEEDED(primary->surface->Flip(nullptr, DDFLIP_WAIT));
 }

@@ -1,6 +1,7 @@
 // The DirectSound device: the primary buffer set to the stream format, and the stream
 // ring as a looping 65,536-byte secondary buffer whose play position and two-region
-// locks are DirectSound's own. The cooperative level is taken for the main window.
+// locks are DirectSound's own. The cooperative level is taken for the main window. The
+// calls take only what the calls before them gave (never null), but for the releases.
 #include <windows.h>
 #include <mmsystem.h>
 #include <dsound.h>
@@ -25,57 +26,42 @@ namespace {
 struct Win32SoundState {
   SoundDevice device;
   SoundStream stream;
-  WAVEFORMATEX format;
 } Ds;
+
+// 44,100 Hz, 16-bit, stereo PCM.
+WAVEFORMATEX StreamFormat = {WAVE_FORMAT_PCM, kSoundChannels, kSoundFrameRate,
+                             kSoundFrameRate * kSoundBytesPerFrame, kSoundBytesPerFrame, 16, 0};
 
 SoundStatus StatusOf(HRESULT result) {
   if (SUCCEEDED(result)) return SoundStatus::Ok;
   return result == DSERR_BUFFERLOST ? SoundStatus::Lost : SoundStatus::Failed;
 }
 
-DSBUFFERDESC BufferDescription(DWORD flags, DWORD bytes, WAVEFORMATEX* format) {
-  DSBUFFERDESC description;
-  std::memset(&description, 0, sizeof description);
-  description.dwSize = sizeof description;
-  description.dwFlags = flags;
-  description.dwBufferBytes = bytes;
-  description.lpwfxFormat = format;
-  return description;
-}
+// The two buffer descriptions, each with its real size (40 bytes on x86-64).
+const DSBUFFERDESC PrimaryDescription = {sizeof(DSBUFFERDESC), DSBCAPS_PRIMARYBUFFER, 0, 0, nullptr, {}};
+const DSBUFFERDESC StreamDescription = {sizeof(DSBUFFERDESC), DSBCAPS_GLOBALFOCUS | DSBCAPS_GETCURRENTPOSITION2,
+                                        kSoundRingBytes, 0, &StreamFormat, {}};
 }  // namespace
 
 SoundDevice* OpenSoundDevice() {
   if (Ds.device.object) return nullptr;
   IDirectSound* object = nullptr;
-  if (FAILED(DirectSoundCreate(nullptr, &object, nullptr)) || !object) return nullptr;
+  if (FAILED(DirectSoundCreate(nullptr, &object, nullptr))) return nullptr;
   IDirectSoundBuffer* primary = nullptr;
-  DSBUFFERDESC description = BufferDescription(DSBCAPS_PRIMARYBUFFER, 0, nullptr);
   if (FAILED(object->SetCooperativeLevel(Win32WindowOf(MainWindow.handle), DSSCL_EXCLUSIVE)) ||
-      FAILED(object->CreateSoundBuffer(&description, &primary, nullptr)) || !primary) {
+      FAILED(object->CreateSoundBuffer(&PrimaryDescription, &primary, nullptr))) {
     object->Release();
     return nullptr;
   }
-  WAVEFORMATEX& format = Ds.format;
-  format.wFormatTag = WAVE_FORMAT_PCM;
-  format.nChannels = kSoundChannels;
-  format.nSamplesPerSec = kSoundFrameRate;
-  format.nAvgBytesPerSec = kSoundFrameRate * kSoundBytesPerFrame;
-  format.nBlockAlign = kSoundBytesPerFrame;
-  format.wBitsPerSample = 16;
-  format.cbSize = 0;
-  primary->SetFormat(&format);  // the device may mix at another rate; the stream stays this
+  primary->SetFormat(&StreamFormat);  // the device may mix at another rate; the stream stays this
   Ds.device = SoundDevice{object, primary};
   return &Ds.device;
 }
 
 SoundStream* CreateSoundStream(SoundDevice* device) {
   if (!device || Ds.stream.buffer) return nullptr;
-  DSBUFFERDESC description = BufferDescription(DSBCAPS_GLOBALFOCUS | DSBCAPS_GETCURRENTPOSITION2,
-                                               kSoundRingBytes, &Ds.format);
   IDirectSoundBuffer* buffer = nullptr;
-  if (FAILED(device->object->CreateSoundBuffer(&description, &buffer, nullptr)) || !buffer) {
-    return nullptr;
-  }
+  if (FAILED(device->object->CreateSoundBuffer(&StreamDescription, &buffer, nullptr))) return nullptr;
   Ds.stream.buffer = buffer;
   // A new buffer's bytes are not promised to be zero.
   SoundLockedSpan whole;
@@ -87,12 +73,10 @@ SoundStream* CreateSoundStream(SoundDevice* device) {
 }
 
 SoundStatus PlaySoundStream(SoundStream* stream) {
-  if (!stream || !stream->buffer) return SoundStatus::Failed;
   return StatusOf(stream->buffer->Play(0, 0, DSBPLAY_LOOPING));
 }
 
 SoundStatus GetSoundPlayPosition(SoundStream* stream, uint32_t* playPosition) {
-  if (!stream || !stream->buffer) return SoundStatus::Failed;
   DWORD play = 0;
   const SoundStatus status = StatusOf(stream->buffer->GetCurrentPosition(&play, nullptr));
   if (status == SoundStatus::Ok) *playPosition = play;
@@ -101,29 +85,24 @@ SoundStatus GetSoundPlayPosition(SoundStream* stream, uint32_t* playPosition) {
 
 SoundStatus LockSoundStream(SoundStream* stream, uint32_t offset, uint32_t bytes,
                             SoundLockedSpan* span) {
+  // DirectSound itself refuses offsets and sizes outside the ring, and empty spans (a
+  // failure that leaves the span empty, as the caller expects of a span of nothing).
   *span = SoundLockedSpan{nullptr, 0, nullptr, 0};
-  if (!stream || !stream->buffer || offset >= kSoundRingBytes || bytes > kSoundRingBytes) {
-    return SoundStatus::Failed;
-  }
-  if (bytes == 0) return SoundStatus::Ok;  // DirectSound refuses empty locks; nothing is held
   void* region1 = nullptr;
   void* region2 = nullptr;
   DWORD size1 = 0, size2 = 0;
-  const DWORD flags = bytes == kSoundRingBytes && offset == 0 ? DSBLOCK_ENTIREBUFFER : 0;
   const SoundStatus status =
-      StatusOf(stream->buffer->Lock(offset, bytes, &region1, &size1, &region2, &size2, flags));
+      StatusOf(stream->buffer->Lock(offset, bytes, &region1, &size1, &region2, &size2, 0));
   if (status == SoundStatus::Ok) *span = SoundLockedSpan{region1, size1, region2, size2};
   return status;
 }
 
 SoundStatus UnlockSoundStream(SoundStream* stream, const SoundLockedSpan& span) {
-  if (!stream || !stream->buffer) return SoundStatus::Failed;
   if (!span.region1) return SoundStatus::Ok;  // an empty span holds no lock
   return StatusOf(stream->buffer->Unlock(span.region1, span.size1, span.region2, span.size2));
 }
 
 SoundStatus RestoreSoundStream(SoundStream* stream) {
-  if (!stream || !stream->buffer) return SoundStatus::Failed;
   const SoundStatus status = StatusOf(stream->buffer->Restore());
   return status == SoundStatus::Ok ? StatusOf(stream->buffer->Play(0, 0, DSBPLAY_LOOPING)) : status;
 }

@@ -9,15 +9,12 @@ namespace {
 struct Win32WindowState {
   HWND window;
   // What the window procedure saw during the current poll's dispatch: the one event the
-  // poll reports. A message can send others on the way (alt+F4 sends WM_SYSCOMMAND, which
-  // sends WM_CLOSE), so a key, close or destroy event is not overwritten by Other.
+  // poll reports, Other unless a key, close or destroy message came. A message can send
+  // others on the way (alt+F4 sends WM_SYSCOMMAND, which sends WM_CLOSE).
   WindowEvent seen;
 } Win32Window;
 
-void See(WindowEventType type, uint32_t key) {
-  if (type == WindowEventType::Other && Win32Window.seen.type != WindowEventType::Other) return;
-  Win32Window.seen = WindowEvent{type, key};
-}
+void See(WindowEventType type, uint32_t key) { Win32Window.seen = WindowEvent{type, key}; }
 
 LRESULT CALLBACK MessageProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
@@ -30,9 +27,6 @@ LRESULT CALLBACK MessageProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
     case WM_KEYDOWN:
       See(WindowEventType::KeyDown, static_cast<uint32_t>(wParam));
       if (wParam == VK_ESCAPE) return 0;
-      break;
-    default:
-      See(WindowEventType::Other, 0);
       break;
   }
   return DefWindowProcA(window, message, wParam, lParam);
@@ -59,7 +53,7 @@ bool PollWindowEvent(WindowEvent* event) {
   MSG message;
   if (!PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE)) return false;
   Win32Window.seen = WindowEvent{WindowEventType::Other, 0};
-  if (message.hwnd && message.hwnd == Win32Window.window) {
+  if (message.hwnd == Win32Window.window) {
     GetMessageA(&message, Win32Window.window, 0, 0);
   } else {
     // A message for no window or another window of the thread: the filtered wait would
