@@ -82,6 +82,13 @@ int32_t screamNotePeriod(uint32_t note, int16_t pitchOffset) {
   return static_cast<int32_t>(st3 * 4);  // song periods
 }
 
+int32_t amigaArpeggioPeriod(int32_t period, int16_t pitchOffset, uint32_t semitones) {
+  uint32_t note = 1;
+  while (note < 96 && amigaNotePeriod(note, pitchOffset) > period) ++note;
+  note += semitones;
+  return amigaNotePeriod(note < 96 ? note : 96, pitchOffset);
+}
+
 uint64_t exactIncrement_32_32(const PlayerState& p, int32_t tickPeriod) {
   constexpr uint64_t kMax = (uint64_t{1} << 38) - 1;  // what step_6_10 and its fraction hold
   uint64_t increment;

@@ -94,7 +94,7 @@ TEST(Adpcm, ModAndS3mSamplesReadAsTheirPackedValues) {
         // Another packing is not known: the sample is silent and a warning names it.
         std::vector<uint8_t> other = file;
         const size_t pointer = 0x60 + size_t{other[0x20]};  // the first sample's, after the orders
-        const size_t header = size_t{other[pointer] | other[pointer + 1] << 8} * 16;
+        const size_t header = static_cast<size_t>(other[pointer] | other[pointer + 1] << 8) * 16;
         ASSERT_EQ(4, other[header + 0x1E]);
         other[header + 0x1E] = 1;
         warnings.clear();
