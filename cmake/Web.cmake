@@ -79,3 +79,16 @@ demo_add_node_check(mixer-check
 # The presentation's band loops, wide against plain.
 demo_add_node_check(present-check SOURCES ${PROJECT_SOURCE_DIR}/tests/display/present_band_test.cpp
   LIBS demo_display demo_platform)
+
+# The headless digest tool under node: every frame at each display depth and the whole
+# sound, on the headless backend, as natively (tests/show compares the digests).
+file(GLOB headless_srcs ${PROJECT_SOURCE_DIR}/platform/headless/*.cpp)
+add_executable(frame-digest-node ${PROJECT_SOURCE_DIR}/tools/frame-digest/main.cpp
+               ${PROJECT_SOURCE_DIR}/tools/capture/audio_capture.cpp
+               ${PROJECT_SOURCE_DIR}/hosts/show_runner.cpp ${PROJECT_SOURCE_DIR}/hosts/screen_pixels.cpp
+               ${headless_srcs})
+target_include_directories(frame-digest-node PRIVATE ${PROJECT_SOURCE_DIR})
+target_link_libraries(frame-digest-node PRIVATE
+  demo_app demo_timeline demo_display demo_fx demo_render demo_player demo_synth demo_data demo_platform demo_base)
+target_link_options(frame-digest-node PRIVATE -sENVIRONMENT=node -sSINGLE_FILE=1 -sINITIAL_MEMORY=128MB
+                    -sALLOW_MEMORY_GROWTH=1 -sEXIT_RUNTIME=1)
