@@ -20,8 +20,9 @@ set(DEMO_SIZE_COMPILE_OPTIONS
 set(DEMO_SIZE_LINK_OPTIONS
   -Os ${DEMO_SIZE_LTO} -no-pie -s -Wl,--gc-sections -Wl,--hash-style=gnu -Wl,--build-id=none
   -Wl,-z,norelro -Wl,-z,noseparate-code)
-# The plain loops in place of the wide vector ones (see base/wide_loops.h).
-set(DEMO_SIZE_DEFINITIONS DEMO_PLAIN_LOOPS)
+# The plain loops in place of the wide vector ones (see base/wide_loops.h), and the show's
+# player alone, without the trackers' rules that its song never sets (player/play_rules.h).
+set(DEMO_SIZE_DEFINITIONS DEMO_PLAIN_LOOPS DEMO_SHOW_PLAYER)
 
 # demo_size_profile(TARGET): compiles and links TARGET with the size profile.
 function(demo_size_profile target)

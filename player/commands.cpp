@@ -440,6 +440,10 @@ void noteDelayTick(PlayerState& p, ChannelState& ch) {
 
 void patternDelayRow(PlayerState& p, ChannelState&) { p.patternDelay = p.cellParameter; }
 
+void sampleOffsetRow(PlayerState& p, ChannelState& ch) {
+  if (hasRule(p.rules, kRuleFt2OffsetMemory) && p.cellParameter) ch.sampleOffsetMemory = p.cellParameter;
+}
+
 // --- Volume commands (p.cellVolume holds the low nibble y) ---
 
 void vcSetVolumeRow(PlayerState& p, ChannelState& ch) {
@@ -500,7 +504,7 @@ const Command kEffectCommands[kEffectCodes] = {
     /* 0x06 */ {volumeSlideRow, vibratoVolumeSlideTick},
     /* 0x07 */ {tremoloRow, tremoloTick},
     /* 0x08 */ {setPanningRow, nullptr},
-    /* 0x09 */ {nullptr, nullptr},  // sample offset: read by note start
+    /* 0x09 */ {sampleOffsetRow, nullptr},  // the offset itself: read by note start
     /* 0x0A */ {volumeSlideRow, volumeSlideTick},
     /* 0x0B */ {positionJumpRow, nullptr},
     /* 0x0C */ {setVolumeRow, nullptr},

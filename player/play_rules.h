@@ -69,10 +69,13 @@ constexpr PlayRules kRuleFt2VolumePortamentoSpeed = 1u << 13;
 // where the pitch already was) and, once it has reached the target, downwards in pitch, so
 // that from below the target it lands there at once.
 constexpr PlayRules kRuleFt2PortamentoTargetKept = 1u << 14;
+// A sample offset (9xx) on a row without a note still sets the offset memory that a later
+// 900 uses (plain: only a note that starts sets it).
+constexpr PlayRules kRuleFt2OffsetMemory = 1u << 15;
 // The rules of FastTracker 2 in this range, all of which the XM reader sets.
 constexpr PlayRules kRulesFastTracker2 =
     kRuleFt2NoteDelay | kRuleFt2KeyOffWithNote | kRuleFt2EmptyInstrument | kRuleFt2InstrumentRekeys |
-    kRuleFt2NoteRange | kRuleFt2VolumePortamentoSpeed | kRuleFt2PortamentoTargetKept;
+    kRuleFt2NoteRange | kRuleFt2VolumePortamentoSpeed | kRuleFt2PortamentoTargetKept | kRuleFt2OffsetMemory;
 
 // Bits 20..31: pattern flow, Scream Tracker 3.
 
@@ -102,4 +105,10 @@ constexpr PlayRules kRuleSt3LoopBeforeBreak = PlayRules{1} << 25;
 // without an instrument number) and its volume.
 constexpr PlayRules kRuleSt3PortamentoTuning = PlayRules{1} << 26;
 
+// The size profile builds the show's player alone (DEMO_SHOW_PLAYER): the show's song sets
+// no rule, so no rule's code is kept.
+#if DEMO_SHOW_PLAYER
+constexpr bool hasRule(PlayRules, PlayRules) { return false; }
+#else
 constexpr bool hasRule(PlayRules rules, PlayRules rule) { return (rules & rule) != 0; }
+#endif

@@ -81,6 +81,14 @@ Song ruleSong(std::vector<SongInstrument> instruments, uint32_t cycle,
   return s;
 }
 
+// A one-shot rising ramp of 8,000 values: where it starts shows in its level.
+SongSample ramp() {
+  SongSample s;
+  s.end = 8000;
+  for (uint32_t i = 0; i < s.end; ++i) s.values.push_back(static_cast<int16_t>(i * 250 / s.end - 125));
+  return s;
+}
+
 struct RuleCase {
   const char* name;
   PlayRules rule;
@@ -100,16 +108,20 @@ std::vector<RuleCase> ruleCases() {
                              {6, cell(C4, 1)},
                              {8, cell(C4, 0, 0x20, kEffectNoteDelay, 3)},
                              {10, cell(C4, 2, 0x50, kEffectNoteDelay, 2)}})});
-  // A delay without a note plays the last note again: its envelope starts over (on), and a
-  // number alone gives the playing sample's volume (off: no envelope, volume column).
+  // A delay without a note plays the last note again on its tick, after a key-off too (an
+  // envelope with sustain starts over), with its volume column only then; a number alone
+  // takes the new instrument's envelope and the playing sample's volume.
   cases.push_back({"note delay: note memory, envelopes on and off, sustain", kRuleFt2NoteDelay,
                    ruleSong({sustained(0x400), plain}, 12,
                             {{0, cell(C4, 1)},
-                             {2, cell(OFF, 0)},
-                             {4, cell(0, 0, 0, kEffectNoteDelay, 3)},
+                             {1, cell(OFF, 0)},
+                             {3, cell(0, 0, 0, kEffectNoteDelay, 3)},
+                             {5, cell(OFF, 0)},
                              {6, cell(C4, 2, 0x20)},
-                             {8, cell(0, 0, 0x50, kEffectNoteDelay, 2)},
-                             {10, cell(0, 1, 0, kEffectNoteDelay, 3)}})});
+                             {8, cell(0, 0, 0x18, kEffectNoteDelay, 4)},
+                             {9, cell(0, 0, 0x50, kEffectNoteDelay, 4)},
+                             {10, cell(0, 1, 0, kEffectNoteDelay, 3)},
+                             {11, cell(0, 0, 0x18, kEffectNoteDelay, 4)}})});
   // K00 beside a note: the key is released and the note does not play.
   cases.push_back({"key-off K00 beside a note, and Kxx", kRuleFt2KeyOffWithNote,
                    ruleSong({instrument(sine())}, 12,
@@ -169,6 +181,16 @@ std::vector<RuleCase> ruleCases() {
                              {12, cell(C6 + 12, 1)},
                              {13, cell(0, 0, 0, kEffectTonePortamento, 0x20)}},
                             true)});
+  // 9xx without a note sets the memory that the next 900 uses.
+  cases.push_back({"sample offset memory", kRuleFt2OffsetMemory,
+                   ruleSong({instrument(ramp())}, 16,
+                            {{0, cell(C4, 1, 0, kEffectSampleOffset, 0x10)},
+                             {2, cell(C4, 1, 0, kEffectSampleOffset, 0)},
+                             {4, cell(0, 0, 0, kEffectSampleOffset, 0x08)},
+                             {6, cell(C4, 1, 0, kEffectSampleOffset, 0)},
+                             {8, cell(C4, 1)},
+                             {10, cell(0, 0, 0, kEffectSampleOffset, 0x18)},
+                             {12, cell(C4, 1, 0, kEffectSampleOffset, 0)}})});
   // Volume column F2 beside 301: two slides a tick at F2's speed, not 301's.
   cases.push_back({"double tone portamento", kRuleFt2VolumePortamentoSpeed,
                    ruleSong({instrument(sine())}, 16,
@@ -217,6 +239,74 @@ TEST(FastTracker2Rules, EachRuleAgreesWithOpenmptAndNotWithoutItsSwitch) {
     std::printf("%-58s on: %s\n%-58s off: %s\n", c.name, on.summary().c_str(), "", off.summary().c_str());
     EXPECT_TRUE(agrees(on)) << c.name << ": " << on.summary();
     EXPECT_FALSE(agrees(off)) << c.name << " (switched off): " << off.summary();
+  }
+}
+
+namespace {
+
+// A volume envelope falling from 64 to 0 over 24 ticks, without sustain.
+SongInstrument decaying() {
+  SongInstrument ins = instrument(saw());
+  SongEnvelope& e = ins.volume;
+  e.lastPoint = 1;
+  e.duration[0] = 24;
+  e.value[0] = 64;
+  e.value[1] = 0;
+  return ins;
+}
+
+std::vector<std::pair<const char*, Song>> plainCases() {
+  const SongInstrument plain = instrument(saw());
+  return {
+      {"volume fade-out, note-off with fade-out and with sustain",
+       ruleSong({sustained(0x100), sustained(0xFFF), decaying(), plain}, 32,
+                {{0, cell(C4, 1)},
+                 {4, cell(OFF, 0)},
+                 {8, cell(C4, 2)},
+                 {10, cell(OFF, 0)},
+                 {12, cell(C4, 3)},
+                 {13, cell(OFF, 0)},
+                 {16, cell(C4, 4)},
+                 {18, cell(OFF, 0)},
+                 {20, cell(C4, 1)},
+                 {21, cell(0, 0, 0, kEffectKeyOff, 3)}})},
+      {"envelope reset by a new note",
+       ruleSong({decaying()}, 16,
+                {{0, cell(C4, 1)}, {2, cell(C5, 0)}, {4, cell(C4, 1)}, {6, cell(0, 1)}, {10, cell(C3, 0)}})},
+      {"portamento without resetting the envelope",
+       ruleSong({decaying()}, 16,
+                {{0, cell(C4, 1)},
+                 {2, cell(C5, 0, 0, kEffectTonePortamento, 0x20)},
+                 {6, cell(C4, 1)},
+                 {8, cell(C3, 1, 0, kEffectTonePortamento, 0x20)}})},
+      {"fade-out of a new instrument", ruleSong({sustained(0x800), sustained(0x100)}, 32,
+                                                {{0, cell(C4, 1)},
+                                                 {2, cell(C4, 2)},
+                                                 {4, cell(OFF, 0)},
+                                                 {16, cell(C4, 1)},
+                                                 {18, cell(0, 2)},
+                                                 {20, cell(OFF, 0)}})},
+  };
+}
+
+}  // namespace
+
+// Rules of FastTracker 2 in which our plain player already does as the tracker does: no
+// switch, held to openmpt123 all the same.
+TEST(FastTracker2Rules, RulesThePlainPlayerFollowsAgreeWithOpenmpt) {
+  if (const std::string skip = referencePlayerMissing(); !skip.empty()) GTEST_SKIP() << skip;
+  int n = 0;
+  for (const auto& [name, song] : plainCases()) {
+    const std::string file = "ft2-plain-" + std::to_string(++n) + ".xm";
+    const std::vector<uint8_t> xm = xmOf(song);
+    const std::string path = writeScratch(file, xm);
+    ModuleImage image;
+    ASSERT_EQ("", loadModuleBytes(xm, file, image)) << name;
+    const double seconds = static_cast<double>(measureSong(image, 0, 60 * kRenderRate).frames) / kRenderRate;
+    const ReferenceComparison r = CompareWithReference(path, seconds);
+    ASSERT_EQ("", r.skip + r.error) << name;
+    std::printf("%-58s %s\n", name, r.summary().c_str());
+    EXPECT_TRUE(agrees(r)) << name << ": " << r.summary();
   }
 }
 
