@@ -27,6 +27,20 @@ TEST(ToolHelp, HelpGoesToStandardOutputWithExitCodeZero) {
   }
 }
 
+// The content and build tools answer --help too (those whose library is missing, such as
+// FreeType for gen-font, are not built and not asked).
+TEST(ToolHelp, EveryOtherToolAnswersHelp) {
+  for (const std::string tool : {"demo-capture-small", "demo-frame-digest", "demo-pack", "demo-synth", "content-look",
+                                 "content-preview", "gen-font", "gen-meshes", "gen-music", "gen-pictures",
+                                 "gen-samples", "gen-texts", "music-check"}) {
+    if (!FileExists(Bin(tool))) continue;
+    const ToolResult r = RunProgram(Bin(tool), {"--help"});
+    EXPECT_EQ(0, r.exitCode) << tool << ": " << r.err;
+    EXPECT_EQ(0u, r.out.find("usage: " + (tool == "demo-capture-small" ? std::string("demo-capture") : tool) + " "))
+        << tool << ": " << r.out;
+  }
+}
+
 TEST(ToolHelp, BadCommandLinesGiveOneLineInOneForm) {
   struct Case {
     const char* tool;

@@ -1,6 +1,7 @@
 // content-preview: renders the stored meshes from a few angles (flat shaded, back faces
 // in red) and prints their extents and edge counts, so the content can be looked at.
 // Usage: content-preview DATA_FOLDER OUT_FOLDER
+#include <cstring>
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -101,6 +102,10 @@ void Render(const MeshData& m, double yaw, double pitch, const std::string& path
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+    std::fputs("usage: content-preview DATA_FOLDER OUT_FOLDER\n  Renders the stored meshes of DATA_FOLDER from a few angles into OUT_FOLDER and prints\n  their extents and edge counts.\n", stdout);
+    return 0;
+  }
   if (argc != 3) {
     std::fprintf(stderr, "usage: content-preview DATA_FOLDER OUT_FOLDER\n");
     return 2;

@@ -38,6 +38,10 @@ void Fail(const std::string& what) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+    std::fputs("usage: content-look OUT_FOLDER\n  Writes the show's content as the show's own code draws it into OUT_FOLDER.\n", stdout);
+    return 0;
+  }
   if (argc != 2) Fail("usage: content-look OUT_FOLDER");
   const std::string dir = argv[1];
   if (!AllocateSceneBuffers()) Fail("no memory");

@@ -68,6 +68,10 @@ bool Report(const char* what, uint64_t digest, const char* expect) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+    std::fputs("usage: demo-frame-digest [--depth 15|16|24|32] [--fps N] [--to MS] [--summary] [--sound] [--expect HEX]\n  Steps the show headless and prints the digest of every frame (or with --sound of the whole\n  sound); --summary prints one digest, --expect checks it.\n", stdout);
+    return 0;
+  }
   long depth = 24, fps = 60, to = 194000;
   bool summary = false, sound = false;
   const char* expect = nullptr;

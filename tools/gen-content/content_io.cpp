@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
@@ -21,7 +22,12 @@ void FailTool(const std::string& message) {
 
 std::string DataFolderArgument(int argc, char** argv) {
   SetToolName(argc > 0 ? argv[0] : nullptr);
-  if (argc != 2) FailTool("usage: " + gToolName + " DATA_FOLDER");
+  if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+    std::printf("usage: %s DATA_FOLDER\n  Writes this generator's files into DATA_FOLDER (make content runs every one).\n",
+                gToolName.c_str());
+    std::exit(0);
+  }
+  if (argc != 2) FailTool("usage: " + gToolName + " DATA_FOLDER (see " + gToolName + " --help)");
   std::error_code ec;
   if (!std::filesystem::is_directory(argv[1], ec)) FailTool(std::string("not a folder: ") + argv[1]);
   return argv[1];

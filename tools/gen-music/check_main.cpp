@@ -1,5 +1,6 @@
 // music-check DATA [OUT.wav]: renders the first 200 s of the show's song and reports its
 // levels per section and how its onsets meet the show's event times.
+#include <cstring>
 #include <cstdio>
 #include <string>
 
@@ -7,6 +8,10 @@
 #include "tools/gen-music/song_check.h"
 
 int main(int argc, char** argv) {
+  if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+    std::fputs("usage: music-check DATA [OUT.wav]\n  Renders the first 200 s of the show's song from DATA and reports its levels per section\n  and how its onsets meet the show's event times; OUT.wav receives the rendering.\n", stdout);
+    return 0;
+  }
   if (argc < 2) {
     std::fprintf(stderr, "usage: music-check DATA [OUT.wav]\n");
     return 2;

@@ -1,5 +1,6 @@
 // gen-music DATA: composes the show's song and writes DATA/music.mxm, a 30,439-byte module
 // whose sample data the synthesiser appends at start-up.
+#include <cstring>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -25,6 +26,10 @@ bool WriteWhole(const std::string& path, const std::vector<uint8_t>& bytes) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+    std::fputs("usage: gen-music DATA-FOLDER\n  Writes the show's module, music.mxm, into DATA-FOLDER (make content runs it).\n", stdout);
+    return 0;
+  }
   if (argc != 2) {
     std::fprintf(stderr, "usage: gen-music DATA-FOLDER\n");
     return 2;

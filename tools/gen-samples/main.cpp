@@ -2,6 +2,7 @@
 // synthesiser's parameter stream DATA/samples.sub, checks the result with the synthesiser
 // itself and prints each instrument's signal-to-noise ratio. With --table it also writes the
 // header of sample lengths and loop points measured on the synthesised data.
+#include <cstring>
 #include <cmath>
 #include <cstdlib>
 #include <cstdio>
@@ -92,6 +93,10 @@ std::string TableHeader(const std::vector<Measured>& measured) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+    std::fputs("usage: gen-samples DATA [--table HEADER]\n  Designs the instruments, encodes them into DATA/samples.sub and prints each one's\n  signal-to-noise ratio; --table also writes HEADER, the sample lengths and loop points\n  measured on the synthesised data.\n", stdout);
+    return 0;
+  }
   std::string table;
   if (argc == 4 && std::string(argv[2]) == "--table") table = argv[3];
   else if (argc != 2) return Fail("usage: gen-samples DATA [--table HEADER]");

@@ -143,6 +143,10 @@ int PackWindows(const char* loaderPath, const char* imagePath, const char* outPa
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+    std::fputs("usage: demo-pack IMAGE PACKED | demo-pack --trim EXECUTABLE | demo-pack --windows LOADER IMAGE OUT\n  Packs the size-built show behind the loader of demo-small (the build runs it).\n", stdout);
+    return 0;
+  }
   if (argc == 3 && std::strcmp(argv[1], "--trim") == 0) return Trim(argv[2]);
   if (argc == 5 && std::strcmp(argv[1], "--windows") == 0) return PackWindows(argv[2], argv[3], argv[4]);
   if (argc == 3 && argv[1][0] != '-') return Pack(argv[1], argv[2]);

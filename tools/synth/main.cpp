@@ -73,6 +73,10 @@ bool WriteFileWhole(const std::string& path, const std::vector<uint8_t>& bytes) 
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+    std::fputs("usage: demo-synth STREAM OUT\n  Synthesises the samples of a parameter stream into OUT (a WAV file when OUT ends in .wav).\n", stdout);
+    return 0;
+  }
   if (argc != 3) return Fail("usage: demo-synth STREAM OUT (OUT ending in .wav gives a WAV file)");
   std::vector<uint8_t> stream;
   if (!ReadFile(argv[1], stream)) return Fail(std::string("cannot read ") + argv[1]);

@@ -61,11 +61,12 @@ int main(int argc, char** argv) {
     const std::string r = readXm(file.data(), file.size(), back, ignored);
     if (!r.empty()) e = "the XM would not be read back: " + r;
   }
-  if (!e.empty()) return toolFailure(kTool, e);  // one line, nothing written: no warnings before it
-  for (const std::string& w : module.warnings) std::fprintf(stderr, "%s: warning: %s\n", kTool, w.c_str());
-  for (const std::string& note : lossy) std::fprintf(stderr, "%s: note: %s\n", kTool, note.c_str());
+  if (!e.empty()) return toolFailure(kTool, e);
   e = writeWholeFile(out, file);
   if (!e.empty()) return toolFailure(kTool, e);
+  // Warnings only with a file written: a refusal is one line.
+  for (const std::string& w : module.warnings) std::fprintf(stderr, "%s: warning: %s\n", kTool, w.c_str());
+  for (const std::string& note : lossy) std::fprintf(stderr, "%s: note: %s\n", kTool, note.c_str());
   // The summary goes to standard error when the XM itself goes to standard output.
   std::fprintf(out == "-" ? stderr : stdout, "%s: %zu orders, %zu patterns, %zu instruments, %zu bytes\n",
                out.c_str(), module.song.orders.size(), module.song.patterns.size(), module.song.instruments.size(),
