@@ -10,7 +10,7 @@ VERBOSE = $(if $(filter 1,$(V)),--verbose)
 CTEST = ctest --test-dir $(1) --output-junit $(CURDIR)/$(1)/junit.xml
 SKIPPED = scripts/test-summary $(1)/junit.xml
 
-.PHONY: all deps configure build run test small content capture capture-video bench asan tsan xm fuzz-build fuzz fuzz-ci web web-if-present windows windows-if-present serve-web clean
+.PHONY: all deps configure build run test small content capture capture-video bench asan tsan xm fuzz-build fuzz fuzz-ci web web-if-present windows windows-if-present small-windows serve-web clean
 
 all: build
 
@@ -56,6 +56,11 @@ windows: deps
 	@cmake -S . -B $(BUILD)/windows-build -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/mingw-w64.cmake \
 	  -DCMAKE_BUILD_TYPE=Release -DDEMO_WINDOWS_DIR=$(CURDIR)/$(BUILD)/windows >/dev/null
 	@$(call QUIET,windows) cmake --build $(BUILD)/windows-build -j $(JOBS) $(VERBOSE)
+
+# The Windows show packed into one executable of at most 64 KiB (also built by `make windows`).
+small-windows: windows
+	@f=$(BUILD)/windows/hollowtide-64k.exe; [ -f $$f ] || { echo "make small-windows: $$f was not built" >&2; exit 2; }; \
+	echo "$$f: $$(stat -c %s $$f) bytes (at most 65536)"
 
 # `make test` builds the Windows programs too where MinGW-w64 is installed; their tests
 # under Wine skip otherwise.

@@ -9,10 +9,14 @@
 
 #include "app/shell.h"
 
-extern "C" void __main();  // the C runtime's: runs the static constructors once
+// The linker's table of static constructors: -1, the constructors, 0. They run last to
+// first, as the C runtime runs them.
+extern "C" void (*__CTOR_LIST__[])();
 
 extern "C" [[noreturn]] void SmallStart() {
-  __main();
+  int count = 1;
+  while (__CTOR_LIST__[count]) ++count;
+  while (--count > 0) __CTOR_LIST__[count]();
   ExitProcess(static_cast<UINT>(RunShow()));
 }
 

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # The Windows loader under Wine: packed programs behave as the unpacked ones (output and
 # exit code, at their own base and relocated, a small console program and the headless
-# frame digest tool); a packed file cut short or with a changed byte ends with exit code
-# 1 and one line on the debugger output, and does not crash. Exits 77 (skipped) without
-# Wine or the Windows build.
+# frame digest tool); a packed file cut short or with a changed byte (the probe, and the
+# packed show where it is built) ends with exit code 1 and one line on the debugger
+# output, and does not crash. Exits 77 (skipped) without Wine or the Windows build.
 #   windows_loader.sh WINDOWS_DIR
 set -u
 dir=$1
@@ -49,26 +49,30 @@ broken() {
   [ "$rc" -eq 1 ] || fail "$(basename "$1"): exit code $rc, not 1"
   lines=$(grep -c 'OutputDebugStringA' <<<"$err")
   [ "$lines" -eq 1 ] || fail "$(basename "$1"): $lines debugger lines, not one: $err"
-  grep -q "OutputDebugStringA \"packed program: $2" <<<"$err" || fail "$(basename "$1"): not '$2': $err"
+  grep -q "OutputDebugStringA \"unpacker: $2" <<<"$err" || fail "$(basename "$1"): not '$2': $err"
   ! grep -qi 'unhandled\|page fault\|exception' <<<"$err" || fail "$(basename "$1") crashed: $err"
 }
-packed=$dir/test/probe-packed.exe
-size=$(stat -c %s "$packed")
-# The loader's own bytes end where the packed bytes' count stands: count + 8 bytes from the end.
-loader=0
-for ((at = 0; at < size; at += 4)); do
-  word=$(od -An -tu4 -j "$at" -N4 "$packed" | tr -d ' ')
-  [ "$word" = $((size - at - 8)) ] && { loader=$at; break; }
-done
-[ "$loader" -gt 0 ] && [ "$loader" -lt "$size" ] || fail "cannot find the packed bytes in $packed"
-for cut in $((loader + 3)) $((loader + 8)) $((loader + 8 + 100)) $((size / 2 + loader / 2)) $((size - 1)); do
-  head -c "$cut" "$packed" >"$work/cut.exe"
-  broken "$work/cut.exe" "the file is cut short"
-done
-for at in $((loader + 4)) $((loader + 8)) $((loader + 8 + 13)) $(((size + loader) / 2)) $((size - 1)); do
-  cp "$packed" "$work/flip.exe"
-  byte=$(od -An -tu1 -j "$at" -N1 "$packed" | tr -d ' ')
-  printf "$(printf '\\%03o' $((byte ^ 0x40)))" | dd of="$work/flip.exe" bs=1 seek="$at" conv=notrunc 2>/dev/null
-  broken "$work/flip.exe" "the packed image does not verify"
-done
-echo "packed programs run as the unpacked ones; 5 files cut short and 5 with a changed byte end with exit code 1"
+# damage PACKED: cuts and flipped bytes at the edges and inside of its packed bytes.
+damage() {
+  local packed=$1 size loader=0 at cut byte
+  size=$(stat -c %s "$packed")
+  # The loader's own bytes end where the packed bytes' count stands: count + 8 bytes from the end.
+  for ((at = 0; at < size; at += 4)); do
+    [ "$(od -An -tu4 -j "$at" -N4 "$packed" | tr -d ' ')" = $((size - at - 8)) ] && { loader=$at; break; }
+  done
+  [ "$loader" -gt 0 ] || fail "cannot find the packed bytes in $packed"
+  for cut in $((loader + 3)) $((loader + 8)) $((loader + 8 + 100)) $(((size + loader) / 2)) $((size - 1)); do
+    head -c "$cut" "$packed" >"$work/cut.exe"
+    broken "$work/cut.exe" "file cut short"
+  done
+  for at in $((loader + 4)) $((loader + 8)) $((loader + 8 + 13)) $(((size + loader) / 2)) $((size - 1)); do
+    cp "$packed" "$work/flip.exe"
+    byte=$(od -An -tu1 -j "$at" -N1 "$packed" | tr -d ' ')
+    printf "$(printf '\\%03o' $((byte ^ 0x40)))" | dd of="$work/flip.exe" bs=1 seek="$at" conv=notrunc 2>/dev/null
+    broken "$work/flip.exe" "image does not verify"
+  done
+  echo "$(basename "$packed"): 5 cuts and 5 changed bytes end with exit code 1 and one line"
+}
+damage "$dir/test/probe-packed.exe"
+[ -f "$dir/hollowtide-64k.exe" ] && damage "$dir/hollowtide-64k.exe"
+echo "packed programs run as the unpacked ones"

@@ -164,6 +164,16 @@ std::vector<RuleCase> ruleCases() {
                              {12, cell(C6, 1)},
                              {14, cell(96, 1)}},
                             true)});
+  // After a key-off, a note outside the range with an instrument number still presses the
+  // key again: the envelope and the fade-out start over on the note that was playing.
+  {
+    SongInstrument fading = sustained(0x400);
+    fading.samples[0] = sine(24 * 256, 1024);
+    cases.push_back(
+        {"a note outside the range, and its fade-out", kRuleFt2NoteRange,
+         ruleSong({fading}, 16, {{0, cell(C5, 1)}, {2, cell(OFF, 0)}, {6, cell(96, 1)}, {10, cell(OFF, 0)}},
+                  true)});
+  }
   cases.push_back({"tone portamento towards a note outside the range", kRuleFt2NoteRange,
                    ruleSong({high}, 16,
                             {{0, cell(C5, 1)},

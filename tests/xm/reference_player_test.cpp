@@ -7,10 +7,10 @@
 // +-32,500. None of them moves an onset or changes the shape of the loudness envelope, so
 // the test songs are held to the thresholds of the real songs (reference_metrics.h).
 //
-// A delayed note with an instrument is where the two players' rules differ: openmpt123
-// (like FastTracker 2) starts it at the sample's volume, ours keeps the channel volume. The
-// XM reader writes that volume into the cell, so the test songs (which have such a note)
-// meet the thresholds of the real songs.
+// A delayed note with an instrument is where the show's player and FastTracker 2 differ:
+// the tracker starts it at the sample's volume on the delay's tick, ours keeps the channel
+// volume. An XM file plays by the tracker's rules (the XM reader switches them on), so the
+// test songs (which have such a note) meet the thresholds of the real songs.
 //
 // The show's song is 20 channels deep: each channel alone matches to a loudness correlation
 // of 0.998 or better, but in the mix, voices on related pitches beat against each other at

@@ -76,7 +76,7 @@ extern "C" [[noreturn]] void LoaderMain(long* stack) {
 
   const auto packedBytes = static_cast<uint32_t>(kPackedShowEnd - kPackedShow);
   const uint32_t size = small_pack::UnpackedSize(kPackedShow, packedBytes);
-  if (!small_pack::UnpackImage<false>(kPackedShow, packedBytes, &Model, Image)) {
+  if (!small_pack::UnpackImage<small_pack::CodeKind::kLinux>(kPackedShow, packedBytes, &Model, Image)) {
     static const char kBadImage[] = "demo-small: the packed show does not verify\n";
     Fail(kBadImage, sizeof kBadImage - 1);
   }

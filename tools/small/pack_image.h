@@ -231,11 +231,14 @@ inline uint32_t UnpackedSize(const uint8_t* packed, uint32_t packedBytes) {
   return size <= kMaxImageBytes ? size : 0;
 }
 
+// What images an unpacker takes: a loader knows the one kind it runs and leaves out the
+// code that tells them apart.
+enum class CodeKind { kLinux, kWindows, kEither };
+
 // Unpacks into image[0..UnpackedSize) (which the model also uses as its history).
 // `model` is zero-filled storage for one model. False when the bytes unpacked do not
-// match the checksum packed with them. A loader that only ever unpacks ELF images leaves
-// out the Windows code filter with kWindowsCode = false.
-template <bool kWindowsCode = true>
+// match the checksum packed with them (among them an image not of `kind`).
+template <CodeKind kind = CodeKind::kEither>
 bool UnpackImage(const uint8_t* packed, uint32_t packedBytes, ContextModel* model,
                         uint8_t* image) {
   const uint32_t size = UnpackedSize(packed, packedBytes);
@@ -249,7 +252,7 @@ bool UnpackImage(const uint8_t* packed, uint32_t packedBytes, ContextModel* mode
   // be read before the filters are undone.
   uint32_t table, count;
   if (begin <= end && end <= size) {
-    if (kWindowsCode && FindSections(image, size, &table, &count))
+    if (kind == CodeKind::kWindows || (kind == CodeKind::kEither && FindSections(image, size, &table, &count)))
       FilterRipRelative(image, begin, end, false);
     FilterCalls(image, begin, end, false);
   }

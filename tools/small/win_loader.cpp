@@ -30,7 +30,7 @@ namespace {
 
 void* Allocate(size_t bytes) {
   void* p = VirtualAlloc(nullptr, bytes, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
-  if (!p) Fail("packed program: out of memory\n");
+  if (!p) Fail("unpacker: out of memory\n");
   return p;
 }
 
@@ -46,7 +46,7 @@ uint8_t* ReadOwnFile(uint32_t* size) {
   auto* data = static_cast<uint8_t*>(Allocate(kMostBytes));
   DWORD read = 0;
   if (file == INVALID_HANDLE_VALUE || !ReadFile(file, data, kMostBytes, &read, nullptr))
-    Fail("packed program: cannot read its own file\n");
+    Fail("unpacker: cannot read own file\n");
   *size = read;  // the handle stays open until the program ends
   return data;
 }
@@ -67,7 +67,7 @@ T* Directory(uint8_t* base, int which, uint32_t* bytes = nullptr) {
 void Relocate(uint8_t* base, uint64_t delta) {
   uint32_t bytes;
   auto* block = Directory<uint8_t>(base, IMAGE_DIRECTORY_ENTRY_BASERELOC, &bytes);
-  if (!block) Fail("packed program: cannot sit at its base and has no relocations\n");
+  if (!block) Fail("unpacker: no relocations\n");
   for (const uint8_t* end = block + bytes; block < end;) {
     const auto* header = reinterpret_cast<const IMAGE_BASE_RELOCATION*>(block);
     if (header->SizeOfBlock < sizeof *header) break;
@@ -88,7 +88,7 @@ void Relocate(uint8_t* base, uint64_t delta) {
 void LinkImports(uint8_t* base) {
   for (auto* d = Directory<IMAGE_IMPORT_DESCRIPTOR>(base, IMAGE_DIRECTORY_ENTRY_IMPORT); d && d->Name; ++d) {
     HMODULE module = LoadLibraryA(reinterpret_cast<const char*>(base + d->Name));
-    if (!module) Fail("packed program: a library it needs is missing\n");
+    if (!module) Fail("unpacker: library missing\n");
     auto* slot = reinterpret_cast<IMAGE_THUNK_DATA64*>(base + d->FirstThunk);
     const auto* name = reinterpret_cast<const IMAGE_THUNK_DATA64*>(
         base + (d->OriginalFirstThunk ? d->OriginalFirstThunk : d->FirstThunk));
@@ -99,7 +99,7 @@ void LinkImports(uint8_t* base) {
                               : reinterpret_cast<const char*>(
                                     reinterpret_cast<IMAGE_IMPORT_BY_NAME*>(base + v)->Name);
       FARPROC f = GetProcAddress(module, which);
-      if (!f) Fail("packed program: a function it needs is missing\n");
+      if (!f) Fail("unpacker: function missing\n");
       slot->u1.Function = reinterpret_cast<uint64_t>(f);
     }
   }
@@ -147,18 +147,18 @@ extern "C" [[noreturn]] void LoaderStart() {
   for (int k = 0; k < own->FileHeader.NumberOfSections; ++k, ++s)
     if (s->PointerToRawData + s->SizeOfRawData > end) end = s->PointerToRawData + s->SizeOfRawData;
   if (fileBytes < end + 8 || small_pack::GetWord(file + end) != fileBytes - end - 8)
-    Fail("packed program: the file is cut short\n");
+    Fail("unpacker: file cut short\n");
   const uint8_t* packed = file + end + 8;
   const uint32_t packedBytes = fileBytes - end - 8;
   const uint32_t size = small_pack::UnpackedSize(packed, packedBytes);
   if (size == 0 || small_pack::Checksum(packed, packedBytes) != small_pack::GetWord(file + end + 4))
-    Fail("packed program: the packed image does not verify\n");
+    Fail("unpacker: image does not verify\n");
 
   auto* model = static_cast<small_pack::ContextModel*>(Allocate(sizeof(small_pack::ContextModel)));
   auto* image = static_cast<uint8_t*>(Allocate(size));
-  const bool verified = small_pack::UnpackImage(packed, packedBytes, model, image);
+  const bool verified = small_pack::UnpackImage<small_pack::CodeKind::kWindows>(packed, packedBytes, model, image);
   VirtualFree(model, 0, MEM_RELEASE);
-  if (!verified) Fail("packed program: the packed image does not verify\n");
+  if (!verified) Fail("unpacker: image does not verify\n");
 
   // Mapped at its preferred base where that is free, anywhere else relocated.
   const IMAGE_NT_HEADERS64* nt = Headers(image);

@@ -12,13 +12,21 @@ add_custom_command(OUTPUT ${pack_tool}
 add_custom_target(demo-pack-host DEPENDS ${pack_tool})
 
 # The loader: freestanding, no C library, KERNEL32 only, at a fixed base of its own (no
-# relocations) away from the programs' usual one, so that they can sit at theirs.
-add_executable(demo-win-loader win_loader.cpp)
-set_target_properties(demo-win-loader PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
-target_include_directories(demo-win-loader PRIVATE ${PROJECT_SOURCE_DIR})
-target_compile_options(demo-win-loader PRIVATE -Os -ffreestanding -fno-exceptions -fno-rtti
+# relocations) away from the programs' usual one, so that they can sit at theirs. Its
+# constants share the code's section (one section less padded to 512 bytes in the file).
+add_library(demo-win-loader-code OBJECT win_loader.cpp)
+target_include_directories(demo-win-loader-code PRIVATE ${PROJECT_SOURCE_DIR})
+target_compile_options(demo-win-loader-code PRIVATE -Os -ffreestanding -fno-exceptions -fno-rtti
   -fno-asynchronous-unwind-tables -fno-unwind-tables -fno-stack-protector
-  -ffunction-sections -fdata-sections -fno-tree-loop-distribute-patterns)
+  -ffunction-sections -fdata-sections -fno-tree-loop-distribute-patterns -fno-ident)
+set(loader_object ${CMAKE_CURRENT_BINARY_DIR}/win_loader_merged.obj)
+add_custom_command(OUTPUT ${loader_object}
+  COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/merge_read_only.sh ${CMAKE_OBJDUMP} ${CMAKE_OBJCOPY}
+          $<TARGET_OBJECTS:demo-win-loader-code> ${loader_object}
+  DEPENDS demo-win-loader-code $<TARGET_OBJECTS:demo-win-loader-code> merge_read_only.sh)
+add_executable(demo-win-loader ${loader_object})
+set_target_properties(demo-win-loader PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+                      LINKER_LANGUAGE CXX)
 set(DEMO_WIN_LOADER_BASE 0x400000)
 target_link_options(demo-win-loader PRIVATE -nostdlib -s -Wl,--gc-sections -Wl,-e,LoaderStart
   -Wl,--disable-dynamicbase -Wl,--disable-reloc-section -Wl,--image-base=${DEMO_WIN_LOADER_BASE})
@@ -65,18 +73,36 @@ add_custom_target(win-frame-digest-packed ALL DEPENDS ${out})
 add_dependencies(win-frame-digest-packed demo-pack-host win-frame-digest-stripped)
 
 # The show in the size profile on the Win32 backend, started by an entry of its own (no C
-# runtime start-up code), its C functions from msvcrt.dll.
+# runtime start-up code, so nothing may need the run-time fix-ups of auto-imported data:
+# the link fails instead), its C functions from msvcrt.dll. hollowtide-64k-frames.exe:
+# the frame-test build of the show (its clock steps a frame at a time) compiled and packed
+# the same way, on the C runtime's start-up code for its command line.
 if(TARGET demo_platform_win32)
   demo_sources_of(show_sources ${DEMO_ALL_LIBS} demo_platform_win32)
-  add_executable(hollowtide-64k-image ${show_sources} ${PROJECT_SOURCE_DIR}/app/small/win_start.cpp)
-  set_target_properties(hollowtide-64k-image PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
-  target_include_directories(hollowtide-64k-image PRIVATE ${PROJECT_SOURCE_DIR})
-  add_dependencies(hollowtide-64k-image demo_data)  # the generated data source
-  # Function-local statics are first reached on the main thread only: no guards.
-  target_compile_options(hollowtide-64k-image PRIVATE ${DEMO_SIZE_COMPILE_OPTIONS} -fno-threadsafe-statics)
-  target_compile_definitions(hollowtide-64k-image PRIVATE ${DEMO_SIZE_DEFINITIONS} __USE_MINGW_ANSI_STDIO=0)
-  target_link_options(hollowtide-64k-image PRIVATE -Os ${DEMO_SIZE_LTO} -s -Wl,--gc-sections
-    -nostartfiles -Wl,-e,SmallStart)
-  target_link_libraries(hollowtide-64k-image PRIVATE msvcrt ddraw dsound user32 kernel32)
-  demo_pack_windows(hollowtide-64k hollowtide-64k-image ${DEMO_WINDOWS_DIR}/hollowtide-64k.exe)
+  set(frames_source ${PROJECT_SOURCE_DIR}/tests/windows/held_frames.cpp)
+  set(variants hollowtide-64k)
+  if(EXISTS ${frames_source})
+    list(APPEND variants hollowtide-64k-frames)
+  endif()
+  foreach(variant ${variants})
+    if(variant STREQUAL hollowtide-64k)
+      add_executable(${variant}-image ${show_sources} ${PROJECT_SOURCE_DIR}/app/small/win_start.cpp)
+      target_link_options(${variant}-image PRIVATE -nostartfiles -Wl,-e,SmallStart
+                          -Wl,--disable-runtime-pseudo-reloc)
+    else()
+      set(sources ${show_sources})
+      list(FILTER sources EXCLUDE REGEX "/platform/win32/ticks\\.cpp$")  # the clock is its own
+      add_executable(${variant}-image ${sources} ${frames_source})
+      target_link_options(${variant}-image PRIVATE -mwindows)
+    endif()
+    set_target_properties(${variant}-image PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+    target_include_directories(${variant}-image PRIVATE ${PROJECT_SOURCE_DIR})
+    add_dependencies(${variant}-image demo_data)  # the generated data source
+    # Function-local statics are first reached on the main thread only: no guards.
+    target_compile_options(${variant}-image PRIVATE ${DEMO_SIZE_COMPILE_OPTIONS} -fno-threadsafe-statics)
+    target_compile_definitions(${variant}-image PRIVATE ${DEMO_SIZE_DEFINITIONS} __USE_MINGW_ANSI_STDIO=0)
+    target_link_options(${variant}-image PRIVATE -Os ${DEMO_SIZE_LTO} -s -Wl,--gc-sections)
+    target_link_libraries(${variant}-image PRIVATE msvcrt ddraw dsound user32 kernel32)
+    demo_pack_windows(${variant} ${variant}-image ${DEMO_WINDOWS_DIR}/${variant}.exe)
+  endforeach()
 endif()
