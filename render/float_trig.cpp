@@ -56,7 +56,10 @@ constexpr AtanRow kAtanRows[5] = {
     {0.0, -1.0, 0.0, 1.0, 0x1.921fb54442d18p+0, 0x1.1a62633145c07p-54},
 };
 
-// pi/2 as a 33-bit part (so k times it is exact for |k| < 2^20) and the rest.
+// pi/2 as a 33-bit part (so k times it is exact for |k| < 2^20) and the rest. Below
+// kNearLimit the reduction's error, under |k| 2^-86, stays below 2^-56 of any r the guard
+// lets through (|r| >= 2^-20).
+constexpr double kNearLimit = 1024.0;
 constexpr double kHalfPiHigh = 0x1.921fb54400000p+0;
 constexpr double kHalfPiRest = 0x1.0b4611a626331p-34;
 constexpr double kTwoOverPi = 0x1.45f306dc9c883p-1;
@@ -89,7 +92,7 @@ constexpr double kCosFromCos[4] = {1.0, 0.0, -1.0, 0.0};
 }
 
 [[gnu::always_inline]] inline bool SinCosNear(double x, double& sinX, double& cosX) {
-  if (!(std::fabs(x) < 100.0)) return false;
+  if (!(std::fabs(x) < kNearLimit)) return false;
   // x = k pi/2 + r with |r| <= pi/4: k * kHalfPiHigh is exact and so is x less it.
   const double k = (x * kTwoOverPi + kRoundingBias) - kRoundingBias;
   const double r = (x - k * kHalfPiHigh) - k * kHalfPiRest;
@@ -202,7 +205,7 @@ __m128d AbsWide(__m128d x) {
   const __m128d k = _mm_sub_pd(_mm_add_pd(_mm_mul_pd(x, _mm_set1_pd(kTwoOverPi)), bias), bias);
   const __m128d rr = _mm_sub_pd(_mm_sub_pd(x, _mm_mul_pd(k, _mm_set1_pd(kHalfPiHigh))),
                                 _mm_mul_pd(k, _mm_set1_pd(kHalfPiRest)));
-  const __m128d inRange = _mm_and_pd(_mm_cmplt_pd(AbsWide(x), _mm_set1_pd(100.0)),
+  const __m128d inRange = _mm_and_pd(_mm_cmplt_pd(AbsWide(x), _mm_set1_pd(kNearLimit)),
                                      _mm_cmpnlt_pd(AbsWide(rr), _mm_set1_pd(0x1p-20)));
   if (_mm_movemask_pd(inRange) != 3) return false;
   const __m128d z = _mm_mul_pd(rr, rr), z2 = _mm_mul_pd(z, z), z4 = _mm_mul_pd(z2, z2);

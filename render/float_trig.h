@@ -9,7 +9,7 @@
 // stays NaN.
 double NearAtan(double x);
 
-// sin(x) and cos(x) within 2 units in the last place, for |x| < 100 whose distance to the
+// sin(x) and cos(x) within 2 units in the last place, for |x| < 1024 whose distance to the
 // nearest multiple of pi/2 is at least 2^-20; false (nothing written) for any other x.
 bool NearSinCos(double x, double& sinX, double& cosX);
 

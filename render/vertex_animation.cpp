@@ -98,6 +98,7 @@ void TwistAbout(int32_t amount, const Mesh& src, Mesh& dst, float Vec3::*a, floa
 // the polynomial's error) leaves it certain, and the whole formula is computed exactly
 // where it does not.
 float SwarmCoordinate(double a, double b) {
+#ifndef DEMO_PLAIN_LOOPS  // the size build takes the exact formula alone
   double sinA, cosA, sinB, cosB;
   if (!NearSinCos(a, sinA, cosA)) sinA = ExactSin(a);
   if (!NearSinCos(b, sinB, cosB)) cosB = ExactCos(b);
@@ -109,6 +110,7 @@ float SwarmCoordinate(double a, double b) {
     const float low = static_cast<float>(y - margin), high = static_cast<float>(y + margin);
     if (low == high) return low;
   }
+#endif
   return static_cast<float>(300.0 * ExactSin(ExactSin(a) * (ExactCos(b) + 5.0)));
 }
 

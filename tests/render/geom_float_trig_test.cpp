@@ -40,14 +40,14 @@ double WideArgument(std::mt19937_64& rng) {
 
 TEST(FloatTrig, PolynomialsStayWithinAFewUnitsOfTheRoundedValues) {
   std::mt19937_64 rng(19);
-  std::uniform_real_distribution<double> angle(-100.0, 100.0), near(-0.01, 0.01);
+  std::uniform_real_distribution<double> angle(-1000.0, 1000.0), near(-0.01, 0.01);
   int64_t worstAtan = 0, worstSin = 0, worstCos = 0;
   int refused = 0;
   for (int i = 0; i < 400000; ++i) {
     const double x = WideArgument(rng);
     worstAtan = std::max(worstAtan, UlpsApart(NearAtan(x), ExactAtan(x)));
     // Anywhere in the range, and close to multiples of pi/2, where the reduction is hardest.
-    const double theta = i % 2 ? angle(rng) : (static_cast<int>(rng() % 127) - 63) * 1.5707963267948966 + near(rng);
+    const double theta = i % 2 ? angle(rng) : (static_cast<int>(rng() % 1301) - 650) * 1.5707963267948966 + near(rng);
     double s, c;
     if (!NearSinCos(theta, s, c)) {
       ++refused;
@@ -67,7 +67,7 @@ TEST(FloatTrig, PolynomialsStayWithinAFewUnitsOfTheRoundedValues) {
   EXPECT_TRUE(std::signbit(NearAtan(-0.0)));
   EXPECT_TRUE(std::isnan(NearAtan(std::nan(""))));
   double s, c;
-  for (double refusedAt : {0.0, 3.141592653589793, 1e-7, 100.0, -250.0, inf, std::nan("")})
+  for (double refusedAt : {0.0, 3.141592653589793, 1e-7, 1024.0, -2500.0, inf, std::nan("")})
     EXPECT_FALSE(NearSinCos(refusedAt, s, c)) << refusedAt;
 }
 
