@@ -94,19 +94,13 @@ uint32_t framesToBoundary(const ChannelState& ch, uint32_t limit) {
   return frames < limit ? static_cast<uint32_t>(frames) : limit;
 }
 
-void mixVoice(PlayerState& p, ChannelState& ch, int32_t* out, uint32_t n) {
-  if (ch.restartRequest != kNoRestart) {
-    const uint32_t whole = ch.restartRequest < 0x7FFFFFFFu ? ch.restartRequest : 0x7FFFFFFFu;
-    ch.position_32_32 = static_cast<int64_t>(whole) << kFracBits32_32;
-    ch.restartRequest = kNoRestart;
-  }
-  if (!applyEndRule(ch)) return;
+// Mixes n frames of one side (or both) of the voice from `data`, moving it on.
+void mixPass(PlayerState& p, ChannelState& ch, const void* data, uint32_t leftGain, uint32_t rightGain,
+             int32_t* out, uint32_t n) {
   const bool is16 = (ch.type & kSample16Bit) != 0;
-  p.leftGain = static_cast<uint32_t>(ch.mixVolume) * (255u - ch.mixPanning) << (is16 ? 0 : 8);
-  p.rightGain = static_cast<uint32_t>(ch.mixVolume) * ch.mixPanning << (is16 ? 0 : 8);
   const int64_t increment = static_cast<int64_t>(voiceIncrement(ch));
   p.voiceFramesLeft = n;
-  MixSpan span{out, ch.sampleData, ch.readableValues, 0, 0, 0, p.leftGain, p.rightGain};
+  MixSpan span{out, data, ch.readableValues, 0, 0, 0, leftGain, rightGain};
   while (p.voiceFramesLeft != 0) {
     p.voiceIncrement_32_32 = (ch.type & kSampleBackwards) ? -increment : increment;
     span.frames = framesToBoundary(ch, p.voiceFramesLeft);
@@ -121,6 +115,34 @@ void mixVoice(PlayerState& p, ChannelState& ch, int32_t* out, uint32_t n) {
     p.voiceFramesLeft -= span.frames;
     if (!applyEndRule(ch)) return;
   }
+}
+
+void mixVoice(PlayerState& p, ChannelState& ch, int32_t* out, uint32_t n) {
+  if (ch.restartRequest != kNoRestart) {
+    const uint32_t whole = ch.restartRequest < 0x7FFFFFFFu ? ch.restartRequest : 0x7FFFFFFFu;
+    ch.position_32_32 = static_cast<int64_t>(whole) << kFracBits32_32;
+    ch.restartRequest = kNoRestart;
+  }
+  if (!applyEndRule(ch)) return;
+  const bool is16 = (ch.type & kSample16Bit) != 0;
+  p.leftGain = static_cast<uint32_t>(ch.mixVolume) * (255u - ch.mixPanning) << (is16 ? 0 : 8);
+  p.rightGain = static_cast<uint32_t>(ch.mixVolume) * ch.mixPanning << (is16 ? 0 : 8);
+  if (!ch.rightData || !hasRule(p.rules, kRuleStereoSamples)) {
+    mixPass(p, ch, ch.sampleData, p.leftGain, p.rightGain, out, n);
+    return;
+  }
+  // A stereo voice: the left channel onto the left, then from the same start the right
+  // channel onto the right; both passes move the voice alike.
+  const int64_t position = ch.position_32_32;
+  const uint8_t type = ch.type;
+  const uint32_t end = ch.end, otherBoundary = ch.otherBoundary;
+  mixPass(p, ch, ch.sampleData, p.leftGain, 0, out, n);
+  ch.active = 1;
+  ch.position_32_32 = position;
+  ch.type = type;
+  ch.end = end;
+  ch.otherBoundary = otherBoundary;
+  mixPass(p, ch, ch.rightData, 0, p.rightGain, out, n);
 }
 
 }  // namespace

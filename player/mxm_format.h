@@ -93,6 +93,9 @@ constexpr uint8_t kSample16Bit = 1u << 2;
 constexpr uint8_t kSampleLoop = 1u << 3;
 constexpr uint8_t kSamplePingPong = 1u << 4;
 constexpr uint8_t kSampleBackwards = 1u << 5;  // run-time playing direction
+// A stereo sample (played so only under kRuleStereoSamples): its data block holds the mix of
+// its two channels, the next block the left channel and the one after it the right.
+constexpr uint8_t kSampleStereo = 1u << 6;
 
 // A pattern: a u32 row count, then rows of entries, each row ended by a zero byte.
 constexpr uint8_t kEntryChannelMask = 0x1F;

@@ -91,6 +91,10 @@ constexpr PlayRules kRuleFt2LoopWithBreak = PlayRules{1} << 21;
 // tremor left in its off phase stays silent until tremor turns it on or an instrument
 // number resets it.
 constexpr PlayRules kRuleFt2Tremor = PlayRules{1} << 22;
+// ModPlug's stereo samples (XM files): a sample's left channel plays on the left, its right
+// on the right, each with the voice's gain on that side, as openmpt123 plays them; without
+// the rule the mix of the two plays.
+constexpr PlayRules kRuleStereoSamples = PlayRules{1} << 23;
 // Scream Tracker 3: one pattern loop for the whole song, whatever channel its commands are
 // in (start row and count shared); a new pattern forgets it.
 constexpr PlayRules kRuleSt3SongLoop = PlayRules{1} << 24;

@@ -34,6 +34,7 @@ struct ChannelState {
   uint8_t active;
   const void* sampleData;
   uint32_t readableValues;  // sample values from sampleData to the image end
+  const void* rightData;    // a stereo voice's right channel (sampleData its left), else null
   uint32_t end;             // boundary in the current direction
   uint32_t otherBoundary;   // swapped with end at each turn of a ping-pong loop
   uint8_t type;             // sample type; kSampleBackwards = playing backwards

@@ -1,6 +1,7 @@
 // The sequencer: tick counting, row reading within the image, note triggering, hand-over.
 #include "player/sequencer.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "player/commands.h"
@@ -101,7 +102,7 @@ void readEntry(PlayerState& p, ChannelState& ch) {
 // The end of a row under Scream Tracker's loop: a loop's jump back, waiting since its
 // command, wins over any break or jump of the row.
 void finishRowFlow(PlayerState& p) {
-  if (!p.loopJump) return;
+  if (!p.loopJump || !hasRule(p.rules, kRuleSt3LoopBeforeBreak)) return;
   p.loopJump = 0;
   p.pendingOrder = p.currentOrder;
   p.pendingRow = p.loopJumpRow;
@@ -151,9 +152,16 @@ bool startNote(PlayerState& p, ChannelState& ch, uint32_t note) {
   // Keep every value the mixer can read inside the image: positions stay below the end,
   // interpolation reads one value further, and a ping-pong turn at the end one more.
   const uint8_t* data = h.sampleData[s.dataBlock];
-  uint8_t type = s.type & static_cast<uint8_t>(~kSampleBackwards);
+  const uint8_t* right = nullptr;
+  if ((s.type & kSampleStereo) && hasRule(p.rules, kRuleStereoSamples) && s.dataBlock + 2u < kMxmSampleBlocks &&
+      h.sampleData[s.dataBlock + 1] && h.sampleData[s.dataBlock + 2]) {
+    data = h.sampleData[s.dataBlock + 1];
+    right = h.sampleData[s.dataBlock + 2];
+  }
+  uint8_t type = s.type & static_cast<uint8_t>(~(kSampleBackwards | kSampleStereo));
   const uint32_t valueBytes = (type & kSample16Bit) ? 2 : 1;
-  const uint32_t available = static_cast<uint32_t>((h.imageEnd - data) / valueBytes);
+  uint32_t available = static_cast<uint32_t>((h.imageEnd - data) / valueBytes);
+  if (right) available = std::min(available, static_cast<uint32_t>((h.imageEnd - right) / valueBytes));
   const uint32_t past = (type & kSamplePingPong) ? 2 : 1;
   if (available < past) return false;
   uint32_t end = s.end < available - past ? s.end : available - past;
@@ -163,6 +171,7 @@ bool startNote(PlayerState& p, ChannelState& ch, uint32_t note) {
 
   ch.active = 1;
   ch.sampleData = data;
+  ch.rightData = right;
   ch.readableValues = available;
   ch.end = end;
   ch.otherBoundary = s.loopStart < end ? s.loopStart : end;
@@ -354,7 +363,7 @@ void processTick(PlayerState& p) {
     ChannelState& ch = p.channels[c];
     runTickAction(kVolumeCommands[ch.volumeCommand & 15], p, ch);
     if (ch.activeEffect < kEffectCodes) runTickAction(kEffectCommands[ch.activeEffect], p, ch);
-    if (ch.tremorSilent) ch.tickVolume = 0;  // set only under FastTracker 2's tremor
+    if (ch.tremorSilent && hasRule(p.rules, kRuleFt2Tremor)) ch.tickVolume = 0;
     if (ch.instrument) shapeChannel(p, ch);
     ch.mixVolume = ch.tickVolume;
     ch.mixPanning = ch.tickPanning;

@@ -118,7 +118,7 @@ std::string readSample(const Reader& r, const MxmSampleHeader& h, uint32_t instr
   return {};
 }
 
-std::string readInstrument(const Reader& r, uint32_t number, SongInstrument& out) {
+std::string readInstrument(const Reader& r, uint32_t number, SongInstrument& out, std::vector<SongStereo>& stereo) {
   const uint32_t offset = r.header.instrumentOffsets[number - 1];
   if (offset == 0 || uint64_t{offset} + sizeof(MxmInstrument) > r.size)
     return formatLine("instrument %u lies outside the image", number);
@@ -144,6 +144,19 @@ std::string readInstrument(const Reader& r, uint32_t number, SongInstrument& out
     std::memcpy(&h, r.bytes() + offset + sizeof ins + s * sizeof h, sizeof h);
     std::string e = readSample(r, h, number, s, out.samples[s]);
     if (!e.empty()) return e;
+    if (!(h.type & kSampleStereo)) continue;
+    // The left and the right channel in the two blocks after the mix.
+    SongStereo st{number - 1, s, {}, {}};
+    for (std::vector<int16_t>* side : {&st.left, &st.right}) {
+      MxmSampleHeader channel = h;
+      channel.dataBlock = static_cast<uint16_t>(h.dataBlock + (side == &st.left ? 1 : 2));
+      SongSample values;
+      e = readSample(r, channel, number, s, values);
+      if (!e.empty()) return e;
+      *side = std::move(values.values);
+      side->resize(out.samples[s].values.size(), 0);
+    }
+    stereo.push_back(std::move(st));
   }
   return {};
 }
@@ -192,7 +205,7 @@ std::string readMxm(const uint8_t* image, size_t size, Song& song) {
   }
   song.instruments.resize(h.instrumentCount);
   for (uint32_t i = 1; i <= h.instrumentCount; ++i) {
-    std::string e = readInstrument(r, i, song.instruments[i - 1]);
+    std::string e = readInstrument(r, i, song.instruments[i - 1], song.stereoSamples);
     if (!e.empty()) return e;
   }
   return checkSong(song);
@@ -280,20 +293,38 @@ std::string writeMxm(const Song& song, std::vector<uint8_t>& image) {
     for (const SongSample& s : ins.samples)
       total += (uint64_t{s.end} + 2) * ((s.type & kSample16Bit) ? 2 : 1);
   }
+  for (const SongStereo& st : song.stereoSamples) {
+    const SongSample& s = song.instruments[st.instrument].samples[st.sample];
+    total += 2 * (uint64_t{s.end} + 2) * ((s.type & kSample16Bit) ? 2 : 1);
+  }
   for (const SongPattern& p : song.patterns) total += 4 + p.rows + uint64_t{p.rows} * song.channels * 6;
   if (total > kSongMaxImageBytes) return "the module image would be larger than 16 MiB";
 
   w.bytes.reserve(total);
-  std::vector<const SongSample*> blocks;
+  // The data blocks in order: each sample's values, and after a stereo sample's its left
+  // and its right channel.
+  std::vector<std::vector<uint8_t>> blocks;
   for (size_t i = 0; i < song.instruments.size(); ++i) {
     const SongInstrument& si = song.instruments[i];
     MxmInstrument ins = mxmInstrumentOf(si);
     writeEnvelope(si.volume, ins.volumeEnvelope);
     writeEnvelope(si.panning, ins.panningEnvelope);
     std::vector<MxmSampleHeader> headers;
-    for (const SongSample& s : si.samples) {
+    for (size_t k = 0; k < si.samples.size(); ++k) {
+      const SongSample& s = si.samples[k];
       headers.push_back(mxmSampleHeaderOf(s, static_cast<uint32_t>(blocks.size())));
-      blocks.push_back(&s);
+      blocks.push_back(sampleBlock(s));
+      const SongStereo* st = nullptr;
+      for (const SongStereo& candidate : song.stereoSamples) {
+        if (candidate.instrument == i && candidate.sample == k) st = &candidate;
+      }
+      if (!st) continue;
+      headers.back().type |= kSampleStereo;
+      for (const std::vector<int16_t>* side : {&st->left, &st->right}) {
+        SongSample channel = s;
+        channel.values = *side;
+        blocks.push_back(sampleBlock(channel));
+      }
     }
     w.addInstrument(static_cast<uint32_t>(i), ins, headers.data(), static_cast<uint32_t>(headers.size()));
   }
@@ -304,10 +335,7 @@ std::string writeMxm(const Song& song, std::vector<uint8_t>& image) {
     });
   }
   h.sampleDataStart = static_cast<uint32_t>(w.size());
-  for (size_t b = 0; b < blocks.size(); ++b) {
-    const std::vector<uint8_t> data = sampleBlock(*blocks[b]);
-    w.addSampleBlock(static_cast<uint32_t>(b), data.data(), data.size());
-  }
+  for (size_t b = 0; b < blocks.size(); ++b) w.addSampleBlock(static_cast<uint32_t>(b), blocks[b].data(), blocks[b].size());
   w.finish();
   image = std::move(w.bytes);
   return {};

@@ -113,6 +113,16 @@ std::string checkSong(const Song& song) {
       if (!e.empty()) return e;
     }
   }
+  for (const SongStereo& st : song.stereoSamples) {
+    if (st.instrument >= song.instruments.size() || st.sample >= song.instruments[st.instrument].samples.size())
+      return formatLine("a stereo sample names instrument %u sample %u, which the song lacks", st.instrument + 1,
+                        st.sample);
+    const size_t values = song.instruments[st.instrument].samples[st.sample].values.size();
+    if (st.left.size() != values || st.right.size() != values)
+      return formatLine("instrument %u sample %u: its stereo channels are not as long as it", st.instrument + 1,
+                        st.sample);
+    blocks += 2;  // the mix, then the left and the right channel
+  }
   if (blocks > kSongMaxSampleBlocks) return formatLine("%zu samples (the player has at most 2,048)", blocks);
   return {};
 }

@@ -60,6 +60,15 @@ struct SongInstrument {
   bool operator==(const SongInstrument&) const = default;
 };
 
+// A stereo sample's two channels (ModPlug's stereo samples in XM files): the sample itself
+// (`sample` of instrument `instrument`, both 0-based) holds their mix, which plays without
+// kRuleStereoSamples; `left` and `right` are as long as its values.
+struct SongStereo {
+  uint32_t instrument = 0, sample = 0;
+  std::vector<int16_t> left, right;
+  bool operator==(const SongStereo&) const = default;
+};
+
 struct Song {
   std::string name;
   uint32_t channels = 1;
@@ -75,6 +84,7 @@ struct Song {
   uint8_t channelPanning[32] = {};
   std::vector<SongPattern> patterns;  // indexed by pattern number
   std::vector<SongInstrument> instruments;
+  std::vector<SongStereo> stereoSamples;  // in instrument and sample order
 };
 
 // Limits of the player (and of the XM format, which shares them).

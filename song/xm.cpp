@@ -41,6 +41,7 @@ struct XmSample {
   uint32_t bytes = 0;   // stored data bytes
   uint32_t frames = 0;  // sample values after decoding (and mixing to mono)
   bool wide = false, stereo = false, packed = false;
+  std::vector<int16_t> left, right;  // a stereo sample's channels (the song's values: their mix)
 };
 
 // An instrument as the file holds it: any number of samples, the map naming them.
@@ -277,7 +278,7 @@ void undelta(const uint8_t* data, size_t bytes, bool wide, uint32_t frames, std:
 // silent: a sample that plays on into silence is cut where the values end (and loops no
 // more), which sounds the same and holds no made-up length; only a loop that starts among
 // the values held keeps its silent part.
-void readSampleData(XmReader& r, uint32_t number, uint32_t index, const XmSample& st, SongSample& s) {
+void readSampleData(XmReader& r, uint32_t number, uint32_t index, XmSample& st, SongSample& s) {
   const Bytes& f = r.f;
   size_t have = 0;
   if (r.cut.empty()) {
@@ -305,6 +306,8 @@ void readSampleData(XmReader& r, uint32_t number, uint32_t index, const XmSample
     std::vector<int16_t> right;
     undelta(data, std::min(have, half), st.wide, frames, s.values);
     undelta(data + std::min(have, half), have > half ? have - half : 0, st.wide, frames, right);
+    st.left = s.values;
+    st.right = right;
     for (uint32_t i = 0; i < frames; ++i) s.values[i] = static_cast<int16_t>((s.values[i] + right[i]) >> 1);
   } else {
     undelta(data, have, st.wide, frames, s.values);
@@ -312,6 +315,10 @@ void readSampleData(XmReader& r, uint32_t number, uint32_t index, const XmSample
   r.at += have;
   // Only the two values after a loop's end are ever read; the rest is not kept.
   if (s.values.size() > s.end + 2u) s.values.resize(s.end + 2u);
+  if (st.stereo) {
+    st.left.resize(s.values.size(), 0);
+    st.right.resize(s.values.size(), 0);
+  }
 }
 
 // The player's instrument holds 16 samples. An instrument with more is split by its note
@@ -320,6 +327,7 @@ void readSampleData(XmReader& r, uint32_t number, uint32_t index, const XmSample
 struct InstrumentSplit {
   std::vector<uint8_t> numbers;  // song instrument number of each copy
   uint8_t copyOfNote[96] = {};   // which copy plays each note
+  std::vector<std::vector<uint8_t>> members;  // the file's sample of each sample of each copy
 };
 
 std::string splitInstruments(std::vector<XmInstrument>& xms, Song& song,
@@ -332,7 +340,11 @@ std::string splitInstruments(std::vector<XmInstrument>& xms, Song& song,
     InstrumentSplit& split = splits[i];
     split.numbers.push_back(static_cast<uint8_t>(i + 1));
     const SongInstrument& whole = xms[i].ins;
-    if (whole.samples.size() <= kSongMaxSamples) continue;
+    if (whole.samples.size() <= kSongMaxSamples) {
+      split.members.emplace_back();
+      for (size_t k = 0; k < whole.samples.size(); ++k) split.members[0].push_back(static_cast<uint8_t>(k));
+      continue;
+    }
     // Samples in the order the note map first names them, sixteen to a copy.
     std::vector<int> copyOf(whole.samples.size(), -1);
     std::vector<std::vector<uint8_t>> members(1);
@@ -378,6 +390,7 @@ std::string splitInstruments(std::vector<XmInstrument>& xms, Song& song,
       const uint8_t s = whole.sampleMap[n];
       split.copyOfNote[n] = static_cast<uint8_t>(s < whole.samples.size() ? copyOf[s] : 0);
     }
+    split.members = members;
   }
   return {};
 }
@@ -475,7 +488,7 @@ std::string readXm(const uint8_t* bytes, size_t size, Song& song, std::vector<st
 
   initSong(song, flags & 1);
   song.rules |= kRulesFastTracker2 | kRuleFt2LoopMemory | kRuleFt2LoopWithBreak | kRuleFt2Tremor |
-                kRuleOffsetPastEndSilent | kRuleExactFrequencies;
+                kRuleStereoSamples | kRuleOffsetPastEndSilent | kRuleExactFrequencies;
   char name[21] = {};
   std::memcpy(name, bytes + 17, 20);
   song.name = name;
@@ -538,6 +551,19 @@ std::string readXm(const uint8_t* bytes, size_t size, Song& song, std::vector<st
   std::vector<InstrumentSplit> splits;
   e = splitInstruments(xms, song, splits);
   if (!e.empty()) return e;
+  // ModPlug's stereo samples: their channels beside the mix, wherever the split put them.
+  for (size_t i = 0; i < xms.size(); ++i) {
+    for (size_t c = 0; c < splits[i].members.size(); ++c) {
+      for (size_t k = 0; k < splits[i].members[c].size(); ++k) {
+        XmSample& st = xms[i].stored[splits[i].members[c][k]];
+        if (!st.stereo) continue;
+        song.stereoSamples.push_back({splits[i].numbers[c] - 1u, static_cast<uint32_t>(k), st.left, st.right});
+      }
+    }
+  }
+  std::sort(song.stereoSamples.begin(), song.stereoSamples.end(), [](const SongStereo& a, const SongStereo& b) {
+    return a.instrument != b.instrument ? a.instrument < b.instrument : a.sample < b.sample;
+  });
   if (const size_t switched = assignCopies(song, instruments, splits))
     warnings.push_back(
         formatLine("%zu notes without an instrument number change to another group of a split "
@@ -730,6 +756,9 @@ std::string writeXm(const Song& song, std::vector<uint8_t>& file, std::vector<st
         formatLine("%zu delayed notes with an instrument keep the channel volume here; XM players start "
                    "them at the sample's volume",
                    delayed));
+  if (!song.stereoSamples.empty())
+    lossy.push_back(formatLine("%zu stereo samples are written as the mix of their two channels",
+                               song.stereoSamples.size()));
   if (song.tempo < 32) lossy.push_back(formatLine("initial tempo %u is below XM's 32", song.tempo));
   if (song.speed > 31) lossy.push_back(formatLine("initial speed %u is above XM's 31", song.speed));
 

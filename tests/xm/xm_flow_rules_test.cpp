@@ -6,12 +6,14 @@
 // rows each player plays can be read back from its levels.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <functional>
 
 #include "player/effect_codes.h"
 #include "tests/xm/rule_check.h"
 #include "tests/xm/test_song.h"
+#include "tests/xm/xm_layout.h"
 
 namespace {
 
@@ -157,4 +159,40 @@ TEST(XmFlowRules, TremorSoundsOnTheReferencesTicks) {
     EXPECT_EQ(r.ticksTheirs, r.ticksOn) << c.name;
     EXPECT_NE(r.ticksTheirs, r.ticksOff) << c.name << ": the same ticks with the rule off";
   }
+}
+
+// ModPlug's stereo samples: a sine on the left channel, a saw of four times its frequency on
+// the right. Channel 0 plays the sample panned hard left, channel 1 from row 8 hard right:
+// openmpt123 hears the sine alone, then the sine and the saw; with the rule off the mix of
+// the two channels plays on each side.
+TEST(XmFlowRules, StereoSamplesPlayEachChannelOnItsSide) {
+  if (const std::string skip = referencePlayerMissing(); !skip.empty()) GTEST_SKIP() << skip;
+  Song song = rowsSong(1, 2, 6);
+  song.patterns[0].rows = 16;
+  song.patterns[0].cells.assign(32, SongCell{});
+  song.patterns[0].cells[0] = cell(49, 1, 0, kEffectSetPanning, 0);
+  song.patterns[0].cells[8 * 2 + 1] = cell(49, 1, 0, kEffectSetPanning, 255);
+  XmParts parts = splitXm(xmOf(song));
+  XmParts::Instrument& ins = parts.instruments[0];
+  std::vector<uint8_t>& h = ins.sampleHeaders[0];
+  std::vector<uint8_t> data;
+  for (int side = 0; side < 2; ++side) {
+    int previous = 0;
+    for (int i = 0; i < 64; ++i) {
+      const int v = side == 0 ? static_cast<int>(std::lround(100 * std::sin(2 * M_PI * i / 64))) : (i % 16) * 12 - 90;
+      data.push_back(static_cast<uint8_t>(v - previous));
+      previous = v;
+    }
+  }
+  ins.data[0] = data;
+  set32(h, 0, 128);  // length, loop start and loop length count both channels
+  set32(h, 4, 0);
+  set32(h, 8, 128);
+  h[14] = 0x21;  // forward loop, stereo
+  const RuleCheck r = checkRule(RuleModule("stereo.xm", joinXm(parts, 0x0104), kRuleStereoSamples));
+  ASSERT_EQ("", r.skip + r.error);
+  std::printf("on:  %s\noff: %s\n", r.on.summary().c_str(), r.off.summary().c_str());
+  EXPECT_EQ(kRuleStereoSamples, r.readerRules & kRuleStereoSamples);
+  EXPECT_TRUE(r.meetsOn()) << r.on.summary();
+  EXPECT_FALSE(r.meetsOff()) << r.off.summary();
 }
