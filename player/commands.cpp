@@ -113,6 +113,8 @@ void arpeggioTick(PlayerState& p, ChannelState& ch) {
   const uint8_t o = ch.arpeggioOffsets[ch.arpeggioCounter] & 15;
   if (linearPitch(p))
     ch.tickPeriod = clampPitch(p, static_cast<int64_t>(ch.tickPeriod) - o * 256);
+  else if (hasRule(p.rules, kRuleAmigaPeriods))
+    ch.tickPeriod = clampPitch(p, amigaArpeggioPeriod(ch.tickPeriod, ch.pitchOffset, o));
   else
     ch.tickPeriod = clampPitch(p, (static_cast<int64_t>(ch.tickPeriod) * kPitchT2[o]) >> 15);
   ch.arpeggioCounter = static_cast<uint8_t>((ch.arpeggioCounter + 1) % 3);

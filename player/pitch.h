@@ -27,6 +27,9 @@ uint16_t stepFromPeriod(const PlayerState& p, int32_t tickPeriod);
 // ProTracker's period (song periods, 16 to an Amiga period) of note 1..96 for the finetune
 // a pitch offset holds (finetune x 32), as kRuleAmigaPeriods plays it.
 int32_t amigaNotePeriod(uint32_t note, int16_t pitchOffset);
+// ProTracker's arpeggio: the period of the note `semitones` above the first note whose
+// period (for the finetune the pitch offset holds) is at or below `period`.
+int32_t amigaArpeggioPeriod(int32_t period, int16_t pitchOffset, uint32_t semitones);
 // Scream Tracker's period (song periods, 16 to an Amiga period) of note 1..96 (C-0 = 1) for
 // the C2SPD a pitch offset holds, as kRuleScreamPeriods plays it.
 int32_t screamNotePeriod(uint32_t note, int16_t pitchOffset);

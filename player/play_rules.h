@@ -18,8 +18,9 @@ constexpr PlayRules kRulesNone = 0;
 
 // ProTracker's pitch: a note's period is the one ProTracker's table gives for the note and
 // the sample's finetune (the pitch offset holds finetune x 32), 16 song periods to one
-// Amiga period, and the voice runs at the PAL Amiga clock over the period, exactly: no
-// equal-tempered note, no step rounded to 2/1024. Period mode only.
+// Amiga period, an arpeggio's notes too (the table's note some semitones above the one at
+// or below the period), and the voice runs at the PAL Amiga clock over the period,
+// exactly: no equal-tempered note, no step rounded to 2/1024. Period mode only.
 constexpr PlayRules kRuleAmigaPeriods = 1u << 0;
 
 // Scream Tracker 3's pitch: a note's period is 8363 x 16 x the octave-0 period of its

@@ -46,7 +46,7 @@ int16_t pitchOffsetOfRate(uint32_t c2spd) {
 // an unknown packing keeps a sample of no values, so that its notes are silent as they are in the tracker.
 // `budget`: the bytes of sample data the player's image still has room for.
 std::string readSample(const Bytes& f, size_t at, bool unsignedData, SongInstrument& ins, uint8_t& volume,
-                       Warnings& w, Shortfall& shortfall, size_t& budget) {
+                       Warnings& w, Shortfall& shortfall, size_t& budget, SongStereo& stereoOut) {
   ins = SongInstrument{};
   ins.volume.value[0] = 64;
   ins.panning.value[0] = 32;
@@ -85,15 +85,17 @@ std::string readSample(const Bytes& f, size_t at, bool unsignedData, SongInstrum
   } else {
     s.end = length;
   }
-  // Stereo data holds the left channel's values, then the right's: mixed to mono.
+  // Stereo data holds the left channel's values, then the right's: the sample is their
+  // mix, and the song keeps the two beside it.
   const size_t valueBytes = wide ? 2 : 1, channelBytes = size_t{length} * valueBytes;
   const size_t stored = f.has(data, 0) ? f.size - data : 0;
   if (!adpcm && stored < channelBytes * (stereo ? 2 : 1)) ++shortfall.samples;
   // Values past the loop end are never played; only the two that interpolation reads stay.
   const uint32_t kept = std::min<uint32_t>(length, s.end + 2);
-  if (size_t{kept} * valueBytes > budget)
+  const size_t blocks = !adpcm && stereo ? 3 : 1;  // the mix, then the left and the right channel
+  if (size_t{kept} * valueBytes * blocks > budget)
     return "the samples need more room than the player's 16 MiB module image";
-  budget -= size_t{kept} * valueBytes;
+  budget -= size_t{kept} * valueBytes * blocks;
   if (adpcm) {
     const size_t have = std::min(stored, adpcmBytes(length));
     if (have < adpcmBytes(length)) ++shortfall.samples;
@@ -111,12 +113,22 @@ std::string readSample(const Bytes& f, size_t at, bool unsignedData, SongInstrum
   };
   const uint32_t present =
       static_cast<uint32_t>(std::min<size_t>(kept, stored / valueBytes));  // the rest stays 0
+  if (stereo) {
+    stereoOut.left.assign(kept, 0);
+    stereoOut.right.assign(kept, 0);
+  }
   for (uint32_t i = 0; i < present; ++i) {
     int32_t v = value(i);
-    if (stereo) v = (v + value(size_t{length} + i)) >> 1;
+    if (stereo) {
+      const int32_t right = value(size_t{length} + i);
+      stereoOut.left[i] = static_cast<int16_t>(v);
+      stereoOut.right[i] = static_cast<int16_t>(right);
+      v = (v + right) >> 1;
+    }
     s.values[i] = static_cast<int16_t>(v);
   }
-  if (stereo) w.add("stereo samples are mixed to mono");
+  if (stereo)
+    w.add("stereo samples are mixed to mono when the song is written as XM (demo-play plays both channels)");
   return {};
 }
 
@@ -182,7 +194,8 @@ std::string readS3m(const uint8_t* bytes, size_t size, Song& song, std::vector<s
   Warnings w(warnings);
   S3mSource src;
   initSong(song, false);
-  song.rules = kRuleScreamPeriods | kRuleSt3SongLoop | kRuleSt3LoopBeforeBreak | kRuleSt3PortamentoTuning;
+  song.rules = kRuleScreamPeriods | kRuleStereoSamples | kRuleSt3SongLoop | kRuleSt3LoopBeforeBreak |
+               kRuleSt3PortamentoTuning;
   song.keepPanning = true;  // S3M samples carry no panning: a note keeps the channel's
   if (flags & 0x10) {
     song.lowestPitch = kAmigaLowestPeriod;
@@ -227,9 +240,11 @@ std::string readS3m(const uint8_t* bytes, size_t size, Song& song, std::vector<s
   src.sampleVolume.resize(instrumentCount);
   size_t budget = kSongMaxImageBytes;
   for (uint32_t i = 0; i < instrumentCount; ++i) {
+    SongStereo stereo{i, 0, {}, {}};
     const std::string e = readSample(f, size_t{f.u16(instrumentTable + 2 * i)} * 16, format != 1,
-                                     song.instruments[i], src.sampleVolume[i], w, shortfall, budget);
+                                     song.instruments[i], src.sampleVolume[i], w, shortfall, budget, stereo);
     if (!e.empty()) return formatLine("sample %u: %s", i + 1, e.c_str());
+    if (!stereo.left.empty()) song.stereoSamples.push_back(std::move(stereo));
   }
   src.patterns.resize(patternCount);
   for (uint32_t p = 0; p < patternCount; ++p) {

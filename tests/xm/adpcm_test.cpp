@@ -83,6 +83,24 @@ TEST(Adpcm, ModAndS3mSamplesReadAsTheirPackedValues) {
         EXPECT_TRUE(warnings.empty()) << warnings[0];
         EXPECT_EQ(std::vector<int16_t>(expected.begin(), expected.begin() + 1000),
                   song.instruments[0].samples[0].values);
+        // Cut inside the packed data: the values held, then silence, said once.
+        std::vector<uint8_t> cut(file.begin(), file.end() - 200);
+        warnings.clear();
+        ASSERT_EQ("", readS3m(cut.data(), cut.size(), song, warnings));
+        ASSERT_EQ(1u, warnings.size());
+        const std::vector<int16_t>& held = song.instruments[0].samples[0].values;
+        EXPECT_TRUE(std::equal(held.begin(), held.begin() + 600, expected.begin()));
+        EXPECT_EQ(std::vector<int16_t>(400, 0), std::vector<int16_t>(held.begin() + 600, held.end()));
+        // Another packing is not known: the sample is silent and a warning names it.
+        std::vector<uint8_t> other = file;
+        const size_t pointer = 0x60 + size_t{other[0x20]};  // the first sample's, after the orders
+        const size_t header = static_cast<size_t>(other[pointer] | other[pointer + 1] << 8) * 16;
+        ASSERT_EQ(4, other[header + 0x1E]);
+        other[header + 0x1E] = 1;
+        warnings.clear();
+        ASSERT_EQ("", readS3m(other.data(), other.size(), song, warnings));
+        EXPECT_EQ(std::vector<std::string>{"sample packing 1 is not known; those samples are silent"}, warnings);
+        EXPECT_TRUE(song.instruments[0].samples[0].values.empty());
     }
 }
 

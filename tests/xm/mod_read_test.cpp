@@ -346,6 +346,31 @@ TEST(ModPlayback, SlidesMemoriesAndLimitsAreProTrackers) {
     EXPECT_EQ(907 * 16, ch.tickPeriod);
 }
 
+TEST(ModPlayback, NotesAndArpeggiosAtProTrackersPeriods) {
+    // Each tick's period (16 to an Amiga period): the table's notes for the finetune, the
+    // arpeggio's too (C-2 0x37: C-2, D#-2, G-2), where the equal-tempered ratio misses them.
+    struct Case {
+        uint8_t finetune;
+        int32_t periods[3];
+    };
+    for (const Case& c : {Case{0, {428 * 16, 360 * 16, 285 * 16}}, Case{1, {425 * 16, 5720, 4536}},
+                          Case{15, {431 * 16, 5800, 4600}}}) {
+        SCOPED_TRACE(c.finetune);
+        ModSpec m = oneSampleSong();
+        m.samples[0].finetune = c.finetune;
+        m.set(0, 0, 0, {428, 1, 0x0, 0x37});
+        const Song song = readOk(modFile(m));
+        ASSERT_TRUE(hasRule(song.rules, kRuleAmigaPeriods));
+        Ticks t(song);
+        for (int tick = 0; tick < 6; ++tick) EXPECT_EQ(c.periods[tick % 3], t.tick().tickPeriod) << tick;
+        Song plain = song;
+        plain.rules = kRulesNone;
+        Ticks equalTempered(plain);
+        equalTempered.tick();
+        EXPECT_NE(c.periods[1], equalTempered.tick().tickPeriod);
+    }
+}
+
 TEST(ModPlayback, VibratoRunsAtProTrackersSpeed) {
     // 4xy: the position (64 to a cycle) advances by x on each later tick, and the depth y
     // moves the period by up to 2y Amiga periods.

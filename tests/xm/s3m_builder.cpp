@@ -207,9 +207,10 @@ std::vector<uint8_t> writeS3mFile(const S3mSpec& spec) {
             continue;
         }
         for (int channel = 0; channel < (s.stereo ? 2 : 1); ++channel) {
-            for (int16_t v : s.values) {
-                // A stereo sample's right channel holds half the left one's values.
-                const int32_t value = channel == 0 ? v : v / 2;
+            for (size_t k = 0; k < s.values.size(); ++k) {
+                // A stereo sample's right channel holds `right`, or half the left one's values.
+                const int16_t v = s.values[k];
+                const int32_t value = channel == 0 ? v : k < s.right.size() ? s.right[k] : v / 2;
                 if (s.wide) {
                     const uint32_t u = static_cast<uint16_t>(value + (unsignedData ? 32768 : 0));
                     b.push_back(static_cast<uint8_t>(u));

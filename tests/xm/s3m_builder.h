@@ -10,6 +10,7 @@
 struct S3mSampleSpec {
     std::vector<int16_t> values;  // signed; 8-bit samples hold -128..127
     bool wide = false, stereo = false, loop = false;
+    std::vector<int16_t> right;   // stereo: the right channel's values (default: half the left's)
     uint32_t loopStart = 0, loopEnd = 0;
     uint8_t volume = 64;
     uint32_t c2spd = 8363;

@@ -79,6 +79,16 @@ const LoopCase kLoops[] = {
      {{1, 1, 'S', 0xB0}, {3, 1, 'S', 0xB1}, {3, 2, 'S', 0xB2}}},
 };
 
+// The reader sets the rule; the song agrees with the reference, and parts from it with the
+// rule off.
+void expectRuleDecides(const RuleCheck& r, PlayRules rule) {
+  ASSERT_EQ("", r.skip + r.error);
+  std::printf("on:  %s\noff: %s\n", r.on.summary().c_str(), r.off.summary().c_str());
+  EXPECT_EQ(rule, r.readerRules & rule);
+  EXPECT_TRUE(r.meetsOn()) << r.on.summary();
+  EXPECT_FALSE(r.meetsOff()) << r.off.summary();
+}
+
 }  // namespace
 
 TEST(S3mFlowRules, LoopsPlayTheReferencesRows) {
@@ -126,11 +136,7 @@ TEST(S3mFlowRules, ToneportamentoTakesTheNewInstrumentsTuningOnly) {
   s.at(0, 63, 3) = command('C', 0);
   s.orders = {0};
   const RuleCheck r = checkRule(RuleModule("portamento-tuning.s3m", writeS3mFile(s), kRuleSt3PortamentoTuning));
-  ASSERT_EQ("", r.skip + r.error);
-  std::printf("on:  %s\noff: %s\n", r.on.summary().c_str(), r.off.summary().c_str());
-  EXPECT_EQ(kRuleSt3PortamentoTuning, r.readerRules & kRuleSt3PortamentoTuning);
-  EXPECT_TRUE(r.meetsOn()) << r.on.summary();
-  EXPECT_FALSE(r.meetsOff()) << r.off.summary();
+  expectRuleDecides(r, kRuleSt3PortamentoTuning);
 }
 
 // Schism Tracker's files (tracker id 4 in the version field) keep a memory per effect, as
@@ -173,4 +179,25 @@ TEST(S3mFlowRules, SchismFilesKeepAMemoryPerEffect) {
     EXPECT_TRUE(r.meetsOn()) << c.name << ": " << r.on.summary();
     EXPECT_FALSE(r.meetsOff()) << c.name << ": read as Scream Tracker's, it agrees too: " << r.off.summary();
   }
+}
+
+// A stereo sample (a sine on the left, a saw of four times its frequency on the right) in
+// channel 0, panned left, and from row 8 in channel 1, panned right: each side plays its own
+// channel, as in the reference; with the rule off the mix plays on both.
+TEST(S3mFlowRules, StereoSamplesPlayEachChannelOnItsSide) {
+  if (const std::string skip = referencePlayerMissing(); !skip.empty()) GTEST_SKIP() << skip;
+  S3mSpec s;
+  S3mSampleSpec stereo = s3mSine(64, 100);
+  stereo.stereo = true;
+  for (int i = 0; i < 64; ++i) stereo.right.push_back(static_cast<int16_t>((i % 16) * 12 - 90));
+  s.samples = {stereo};
+  for (uint32_t channel : {0u, 1u}) {
+    S3mCell& c = s.at(0, channel * 8, channel);
+    c.note = s3mNote(4, 0);
+    c.instrument = 1;
+  }
+  s.at(0, 15, 3) = command('C', 0);
+  s.orders = {0};
+  const RuleCheck r = checkRule(RuleModule("stereo.s3m", writeS3mFile(s), kRuleStereoSamples));
+  expectRuleDecides(r, kRuleStereoSamples);
 }
