@@ -7,7 +7,7 @@
 set -u
 runner=$1 tool=$2 native=$3 src=$4
 command -v "$runner" >/dev/null || { echo "SKIPPED: $runner is not installed"; exit 77; }
-[ -f "$tool" ] || { echo "SKIPPED: $tool is not built (make windows needs MinGW-w64, make web emscripten)"; exit 77; }
+[ -f "$tool" ] || { echo "SKIPPED: $tool is not built (make windows, with MinGW-w64, and make web, with emscripten, build it for build/ only: the sanitizer builds have none)"; exit 77; }
 work=$(mktemp -d)
 fail() { echo "FAILED: $*"; exit 1; }
 if [ "$runner" = wine ]; then
