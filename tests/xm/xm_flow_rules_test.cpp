@@ -1,5 +1,6 @@
-// FastTracker 2's pattern flow and tremor, one small XM file a rule: each plays as
-// openmpt123 plays it, and each parts from it with its rule switched off.
+// FastTracker 2's pattern flow, tremor and volume bytes, and ModPlug's stereo samples, one
+// small XM file a rule: each plays as openmpt123 plays it, and each parts from it with its
+// rule switched off.
 //
 // The loop files play a note on every row at a volume of its own, neighbouring rows far
 // apart, so that the loudness envelope follows the order in which rows are played, and the
@@ -83,9 +84,10 @@ const FlowCase kFlows[] = {
       {3, 6, 1, kEffectPatternBreak, 0}}},
 };
 
-// Tremor: one channel at speed 6, the cells of its first rows (12 rows in all).
+// One channel at speed 6, the cells of its first rows (12 rows in all).
 struct TickCase {
   const char* name;
+  PlayRules rule;
   std::vector<SongCell> rows;
 };
 
@@ -94,23 +96,28 @@ SongCell tremor(uint8_t note, uint8_t instrument, uint8_t parameter) {
   return cell(note, instrument, 0, kEffectTremor, parameter);
 }
 
-const TickCase kTremors[] = {
+const TickCase kTickCases[] = {
     // T21 on three rows: three ticks on, two off, counted on the ticks after each row's
     // first; the off phase it ends in holds over the empty rows, until the instrument
     // number on row 8.
-    {"tremor's off phase holds",
+    {"tremor's off phase holds", kRuleFt2Tremor,
      {tremor(49, 1, 0x21), tremor(0, 0, 0x21), tremor(0, 0, 0x21), kEmpty, kEmpty, kEmpty, kEmpty, kEmpty,
       cell(0, 1)}},
     // T11 runs on across rows, a new parameter, an empty row and a delayed note without an
     // instrument (ED2); an instrument number alone starts it afresh.
-    {"tremor runs on, an instrument resets it",
+    {"tremor runs on, an instrument resets it", kRuleFt2Tremor,
      {tremor(49, 1, 0x11), tremor(0, 0, 0), tremor(0, 0, 0x11), kEmpty, tremor(0, 0, 0),
       cell(49, 0, 0, kEffectNoteDelay, 2), tremor(0, 0, 0), tremor(0, 1, 0), tremor(0, 0, 0), cell(0, 1)}},
     // A note delay (ED3) and then tremor: the delayed note starts the count like any
     // note with an instrument.
-    {"tremor after a note delay",
+    {"tremor after a note delay", kRuleFt2Tremor,
      {cell(49, 1, 0, kEffectNoteDelay, 3), tremor(0, 0, 0x21), tremor(0, 0, 0x21), kEmpty,
       cell(49, 1, 0, kEffectNoteDelay, 2), tremor(0, 0, 0x12), tremor(0, 0, 0x12), kEmpty, cell(0, 1)}},
+    // Reading a row's event: volume bytes 0x51..0x5F are no command (0x50 sets 64), on a
+    // row of their own and beside a note without an instrument.
+    {"volume bytes above 0x50", kRuleFt2VolumeBytesAbove64,
+     {cell(49, 1, kVolumeSet + 8), cell(0, 0, 0x55), cell(49, 0, 0x5F), cell(0, 0, kVolumeSet + 8), cell(0, 0, 0x50),
+      cell(0, 0, kVolumeSet + 8), cell(0, 0, 0x51)}},
 };
 
 }  // namespace
@@ -141,20 +148,20 @@ TEST(XmFlowRules, LoopsBreaksAndJumpsPlayTheReferencesRows) {
   }
 }
 
-TEST(XmFlowRules, TremorSoundsOnTheReferencesTicks) {
+TEST(XmFlowRules, TremorAndVolumeBytesSoundOnTheReferencesTicks) {
   if (const std::string skip = referencePlayerMissing(); !skip.empty()) GTEST_SKIP() << skip;
-  for (const TickCase& c : kTremors) {
+  for (const TickCase& c : kTickCases) {
     Song song = rowsSong(1, 1, 6);
     song.patterns[0].rows = 12;
     song.patterns[0].cells = c.rows;
     song.patterns[0].cells.resize(12);
-    const RuleCheck r = checkRule(RuleModule(std::string("tremor-") + std::to_string(&c - kTremors) + ".xm",
-                                             xmOf(song), kRuleFt2Tremor));
+    const RuleCheck r =
+        checkRule(RuleModule(std::string("ticks-") + std::to_string(&c - kTickCases) + ".xm", xmOf(song), c.rule));
     ASSERT_EQ("", r.skip + r.error) << c.name;
     std::printf("%s\n  on:  %s\n  off: %s\n  ticks openmpt123 %s\n  ticks ours       %s\n  ticks rule off   %s\n",
                 c.name, r.on.summary().c_str(), r.off.summary().c_str(), r.ticksTheirs.c_str(), r.ticksOn.c_str(),
                 r.ticksOff.c_str());
-    EXPECT_EQ(kRuleFt2Tremor, r.readerRules & kRuleFt2Tremor) << c.name << ": the XM reader sets the rule";
+    EXPECT_EQ(c.rule, r.readerRules & c.rule) << c.name << ": the XM reader sets the rule";
     EXPECT_TRUE(r.meetsOn()) << c.name << ": " << r.on.summary();
     EXPECT_EQ(r.ticksTheirs, r.ticksOn) << c.name;
     EXPECT_NE(r.ticksTheirs, r.ticksOff) << c.name << ": the same ticks with the rule off";

@@ -90,11 +90,11 @@ class ContextModel {
   static constexpr int kInputs = 2 * kOrders + 2;    // two per context, the match model, a bias
   static constexpr int kSlotBits = 22;               // slots per context table
   static constexpr int kMatchBits = 18;              // entries of the match finder's table
-  static constexpr int kMinMatch = 6;                // bytes hashed to find a match
-  static constexpr int kCounterLimit = 4;            // a context's own counter: fast
-  static constexpr int kHistoryLimit = 255;          // the counters of bit histories: slow
+  static constexpr int kMinMatch = 5;                // bytes hashed to find a match
+  static constexpr int kCounterLimit = 8;            // a context's own counter: fast
+  static constexpr int kHistoryLimit = 63;           // the counters of bit histories: slow
   static constexpr int kMixers = 3;                  // weight sets: partial byte, match, last byte
-  static constexpr int kMixRate = 10;                // learning rates of the three mixers
+  static constexpr int kMixRate = 8;                 // learning rates of the three mixers
   static constexpr int kFinalRate = 4;               //   and of the final one
 
   // Call once on a zero-filled object (static storage or a zeroed block), before the
@@ -184,7 +184,7 @@ class ContextModel {
     uint16_t* a = apm_[apmContext_];
     const uint32_t nearest = apmIndex_ + (apmWeight_ >> 11);
     const int32_t target = bit ? 65535 : 0;
-    a[nearest] = static_cast<uint16_t>(a[nearest] + ((target - a[nearest]) >> 6));
+    a[nearest] = static_cast<uint16_t>(a[nearest] + ((target - a[nearest]) >> 5));
 
     partial_ = partial_ << 1 | static_cast<uint32_t>(bit);
     nibble_ = nibble_ << 1 | static_cast<uint32_t>(bit);

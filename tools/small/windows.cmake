@@ -13,7 +13,9 @@ add_custom_target(demo-pack-host DEPENDS ${pack_tool})
 
 # The loader: freestanding, no C library, KERNEL32 only, at a fixed base of its own (no
 # relocations) away from the programs' usual one, so that they can sit at theirs. Its
-# constants share the code's section (one section less padded to 512 bytes in the file).
+# constants share the code's section, and its sections are aligned to 16 bytes in the file
+# and in memory alike (the format's mode for alignments below a page; 160 bytes less than
+# 512-byte file alignment).
 add_library(demo-win-loader-code OBJECT win_loader.cpp)
 target_include_directories(demo-win-loader-code PRIVATE ${PROJECT_SOURCE_DIR})
 target_compile_options(demo-win-loader-code PRIVATE -Os -ffreestanding -fno-exceptions -fno-rtti
@@ -29,7 +31,8 @@ set_target_properties(demo-win-loader PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAK
                       LINKER_LANGUAGE CXX)
 set(DEMO_WIN_LOADER_BASE 0x400000)
 target_link_options(demo-win-loader PRIVATE -nostdlib -s -Wl,--gc-sections -Wl,-e,LoaderStart
-  -Wl,--disable-dynamicbase -Wl,--disable-reloc-section -Wl,--image-base=${DEMO_WIN_LOADER_BASE})
+  -Wl,--disable-dynamicbase -Wl,--disable-reloc-section -Wl,--image-base=${DEMO_WIN_LOADER_BASE}
+  -Wl,--file-alignment=16 -Wl,--section-alignment=16)
 target_link_libraries(demo-win-loader PRIVATE kernel32)
 
 # demo_pack_windows(TARGET IMAGE_TARGET OUT): OUT is IMAGE_TARGET's program packed behind
@@ -74,9 +77,11 @@ add_dependencies(win-frame-digest-packed demo-pack-host win-frame-digest-strippe
 
 # The show in the size profile on the Win32 backend, started by an entry of its own (no C
 # runtime start-up code, so nothing may need the run-time fix-ups of auto-imported data:
-# the link fails instead), its C functions from msvcrt.dll. hollowtide-64k-frames.exe:
-# the frame-test build of the show (its clock steps a frame at a time) compiled and packed
-# the same way, on the C runtime's start-up code for its command line.
+# the link fails instead), its C functions from msvcrt.dll, square roots by the
+# instruction (-fno-math-errno: the same results, no library call). It sits at its own
+# base, free behind the loader: no relocations. hollowtide-64k-frames.exe: the frame-test
+# build of the show (its clock steps a frame at a time) compiled and packed the same way,
+# on the C runtime's start-up code for its command line.
 if(TARGET demo_platform_win32)
   demo_sources_of(show_sources ${DEMO_ALL_LIBS} demo_platform_win32)
   set(frames_source ${PROJECT_SOURCE_DIR}/tests/windows/held_frames.cpp)
@@ -88,20 +93,21 @@ if(TARGET demo_platform_win32)
     if(variant STREQUAL hollowtide-64k)
       add_executable(${variant}-image ${show_sources} ${PROJECT_SOURCE_DIR}/app/small/win_start.cpp)
       target_link_options(${variant}-image PRIVATE -nostartfiles -Wl,-e,SmallStart
-                          -Wl,--disable-runtime-pseudo-reloc)
+        -Wl,--disable-runtime-pseudo-reloc -Wl,--disable-dynamicbase -Wl,--disable-reloc-section)
     else()
       set(sources ${show_sources})
       list(FILTER sources EXCLUDE REGEX "/platform/win32/ticks\\.cpp$")  # the clock is its own
-      add_executable(${variant}-image ${sources} ${frames_source})
+      add_executable(${variant}-image ${sources} ${frames_source}
+                     ${PROJECT_SOURCE_DIR}/app/small/win_start.cpp)
       target_link_options(${variant}-image PRIVATE -mwindows)
     endif()
     set_target_properties(${variant}-image PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
     target_include_directories(${variant}-image PRIVATE ${PROJECT_SOURCE_DIR})
     add_dependencies(${variant}-image demo_data)  # the generated data source
     # Function-local statics are first reached on the main thread only: no guards.
-    target_compile_options(${variant}-image PRIVATE ${DEMO_SIZE_COMPILE_OPTIONS} -fno-threadsafe-statics)
+    target_compile_options(${variant}-image PRIVATE ${DEMO_SIZE_COMPILE_OPTIONS} -fno-threadsafe-statics -fno-math-errno)
     target_compile_definitions(${variant}-image PRIVATE ${DEMO_SIZE_DEFINITIONS} __USE_MINGW_ANSI_STDIO=0)
-    target_link_options(${variant}-image PRIVATE -Os ${DEMO_SIZE_LTO} -s -Wl,--gc-sections)
+    target_link_options(${variant}-image PRIVATE -Os ${DEMO_SIZE_LTO} -fno-math-errno -s -Wl,--gc-sections)
     target_link_libraries(${variant}-image PRIVATE msvcrt ddraw dsound user32 kernel32)
     demo_pack_windows(${variant} ${variant}-image ${DEMO_WINDOWS_DIR}/${variant}.exe)
   endforeach()
