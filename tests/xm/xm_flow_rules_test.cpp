@@ -50,6 +50,17 @@ struct Put {
   uint8_t effect, parameter;
 };
 
+// The rows song over two channels at speed 3 with the effects put into it.
+Song flowSong(uint32_t patterns, const std::vector<Put>& puts) {
+  Song song = rowsSong(patterns, 2, 3);
+  for (const Put& put : puts) {
+    SongCell& at = song.patterns[put.pattern].cells[size_t{put.row} * song.channels + put.channel];
+    at.effect = put.effect;
+    at.parameter = put.parameter;
+  }
+  return song;
+}
+
 struct FlowCase {
   const char* name;
   PlayRules rule;  // 0: followed without a switch
@@ -125,13 +136,8 @@ const TickCase kTickCases[] = {
 TEST(XmFlowRules, LoopsBreaksAndJumpsPlayTheReferencesRows) {
   if (const std::string skip = referencePlayerMissing(); !skip.empty()) GTEST_SKIP() << skip;
   for (const FlowCase& c : kFlows) {
-    Song song = rowsSong(c.patterns, 2, 3);
-    for (const Put& put : c.puts) {
-      SongCell& at = song.patterns[put.pattern].cells[size_t{put.row} * song.channels + put.channel];
-      at.effect = put.effect;
-      at.parameter = put.parameter;
-    }
-    RuleModule m(std::string("flow-") + std::to_string(&c - kFlows) + ".xm", xmOf(song), c.rule);
+    RuleModule m(std::string("flow-") + std::to_string(&c - kFlows) + ".xm", xmOf(flowSong(c.patterns, c.puts)),
+                 c.rule);
     m.rowVolumes = rowVolumes();
     const RuleCheck r = checkRule(m);
     ASSERT_EQ("", r.skip + r.error) << c.name;
@@ -202,4 +208,24 @@ TEST(XmFlowRules, StereoSamplesPlayEachChannelOnItsSide) {
   EXPECT_EQ(kRuleStereoSamples, r.readerRules & kRuleStereoSamples);
   EXPECT_TRUE(r.meetsOn()) << r.on.summary();
   EXPECT_FALSE(r.meetsOff()) << r.off.summary();
+}
+
+// Not followed: FastTracker 2 keeps a loop's start row once the loop is done, so that a later
+// E6x in the pattern without a new E60 jumps back over the finished loop's E6x, which starts
+// it again: E60 on row 1, E61 on row 2, E62 on row 5 never leave the pattern in the tracker.
+// openmpt123 leaves for the next pattern's first row after the E62's first jump (its guard
+// against endless loops, which was not pinned down black-box). Ours starts a loop after a
+// finished one at the row after it, so the song goes on: this test names the difference
+// and fails once either player changes.
+TEST(XmFlowRules, ALoopOverAFinishedLoopIsNotFollowed) {
+  if (const std::string skip = referencePlayerMissing(); !skip.empty()) GTEST_SKIP() << skip;
+  const Song song = flowSong(
+      3, {{0, 1, 1, kEffectPatternLoop, 0}, {0, 2, 1, kEffectPatternLoop, 1}, {0, 5, 1, kEffectPatternLoop, 2}});
+  RuleModule m("loop-over-loop.xm", xmOf(song), kRuleFt2LoopMemory);
+  m.rowVolumes = rowVolumes();
+  const RuleCheck r = checkRule(m);
+  ASSERT_EQ("", r.skip + r.error);
+  std::printf("rows openmpt123 %s\nrows ours       %s\n", r.rowsTheirs.c_str(), r.rowsOn.c_str());
+  EXPECT_EQ(r.rowsTheirs.substr(0, 16), r.rowsOn.substr(0, 16));  // 0 1 2 1 2 3 4 5 alike
+  EXPECT_NE(r.rowsTheirs, r.rowsOn);
 }
