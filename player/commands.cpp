@@ -449,7 +449,10 @@ void sampleOffsetRow(PlayerState& p, ChannelState& ch) {
 void vcSetVolumeRow(PlayerState& p, ChannelState& ch) {
   setVolume(ch, ch.volumeCommand * 16 + p.cellVolume - 0x10);
 }
-void vcFullVolumeRow(PlayerState&, ChannelState& ch) { setVolume(ch, 64); }
+void vcFullVolumeRow(PlayerState& p, ChannelState& ch) {
+  if (p.cellVolume != 0 && hasRule(p.rules, kRuleFt2VolumeBytesAbove64)) return;  // 0x51..0x5F
+  setVolume(ch, 64);
+}
 void vcSlideMemoryRow(PlayerState& p, ChannelState& ch) {
   ch.volumeColumnSlideMemory = p.cellVolume;
 }

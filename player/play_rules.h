@@ -96,6 +96,9 @@ constexpr PlayRules kRuleFt2Tremor = PlayRules{1} << 22;
 // on the right, each with the voice's gain on that side, as openmpt123 plays them; without
 // the rule the mix of the two plays.
 constexpr PlayRules kRuleStereoSamples = PlayRules{1} << 23;
+// FastTracker 2 reads no command in the volume-column bytes 0x51..0x5F (the show's format
+// sets volume 64 with them, as with 0x50).
+constexpr PlayRules kRuleFt2VolumeBytesAbove64 = PlayRules{1} << 27;
 // Scream Tracker 3: one pattern loop for the whole song, whatever channel its commands are
 // in (start row and count shared); a new pattern forgets it.
 constexpr PlayRules kRuleSt3SongLoop = PlayRules{1} << 24;

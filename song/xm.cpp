@@ -488,7 +488,7 @@ std::string readXm(const uint8_t* bytes, size_t size, Song& song, std::vector<st
 
   initSong(song, flags & 1);
   song.rules |= kRulesFastTracker2 | kRuleFt2LoopMemory | kRuleFt2LoopWithBreak | kRuleFt2Tremor |
-                kRuleStereoSamples | kRuleOffsetPastEndSilent | kRuleExactFrequencies;
+                kRuleStereoSamples | kRuleFt2VolumeBytesAbove64 | kRuleOffsetPastEndSilent | kRuleExactFrequencies;
   char name[21] = {};
   std::memcpy(name, bytes + 17, 20);
   song.name = name;

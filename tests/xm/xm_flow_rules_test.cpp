@@ -1,5 +1,6 @@
-// FastTracker 2's pattern flow and tremor, one small XM file a rule: each plays as
-// openmpt123 plays it, and each parts from it with its rule switched off.
+// FastTracker 2's pattern flow, tremor and volume bytes, and ModPlug's stereo samples, one
+// small XM file a rule: each plays as openmpt123 plays it, and each parts from it with its
+// rule switched off.
 //
 // The loop files play a note on every row at a volume of its own, neighbouring rows far
 // apart, so that the loudness envelope follows the order in which rows are played, and the
@@ -49,6 +50,17 @@ struct Put {
   uint8_t effect, parameter;
 };
 
+// The rows song over two channels at speed 3 with the effects put into it.
+Song flowSong(uint32_t patterns, const std::vector<Put>& puts) {
+  Song song = rowsSong(patterns, 2, 3);
+  for (const Put& put : puts) {
+    SongCell& at = song.patterns[put.pattern].cells[size_t{put.row} * song.channels + put.channel];
+    at.effect = put.effect;
+    at.parameter = put.parameter;
+  }
+  return song;
+}
+
 struct FlowCase {
   const char* name;
   PlayRules rule;  // 0: followed without a switch
@@ -83,9 +95,10 @@ const FlowCase kFlows[] = {
       {3, 6, 1, kEffectPatternBreak, 0}}},
 };
 
-// Tremor: one channel at speed 6, the cells of its first rows (12 rows in all).
+// One channel at speed 6, the cells of its first rows (12 rows in all).
 struct TickCase {
   const char* name;
+  PlayRules rule;
   std::vector<SongCell> rows;
 };
 
@@ -94,23 +107,28 @@ SongCell tremor(uint8_t note, uint8_t instrument, uint8_t parameter) {
   return cell(note, instrument, 0, kEffectTremor, parameter);
 }
 
-const TickCase kTremors[] = {
+const TickCase kTickCases[] = {
     // T21 on three rows: three ticks on, two off, counted on the ticks after each row's
     // first; the off phase it ends in holds over the empty rows, until the instrument
     // number on row 8.
-    {"tremor's off phase holds",
+    {"tremor's off phase holds", kRuleFt2Tremor,
      {tremor(49, 1, 0x21), tremor(0, 0, 0x21), tremor(0, 0, 0x21), kEmpty, kEmpty, kEmpty, kEmpty, kEmpty,
       cell(0, 1)}},
     // T11 runs on across rows, a new parameter, an empty row and a delayed note without an
     // instrument (ED2); an instrument number alone starts it afresh.
-    {"tremor runs on, an instrument resets it",
+    {"tremor runs on, an instrument resets it", kRuleFt2Tremor,
      {tremor(49, 1, 0x11), tremor(0, 0, 0), tremor(0, 0, 0x11), kEmpty, tremor(0, 0, 0),
       cell(49, 0, 0, kEffectNoteDelay, 2), tremor(0, 0, 0), tremor(0, 1, 0), tremor(0, 0, 0), cell(0, 1)}},
     // A note delay (ED3) and then tremor: the delayed note starts the count like any
     // note with an instrument.
-    {"tremor after a note delay",
+    {"tremor after a note delay", kRuleFt2Tremor,
      {cell(49, 1, 0, kEffectNoteDelay, 3), tremor(0, 0, 0x21), tremor(0, 0, 0x21), kEmpty,
       cell(49, 1, 0, kEffectNoteDelay, 2), tremor(0, 0, 0x12), tremor(0, 0, 0x12), kEmpty, cell(0, 1)}},
+    // Reading a row's event: volume bytes 0x51..0x5F are no command (0x50 sets 64), on a
+    // row of their own and beside a note without an instrument.
+    {"volume bytes above 0x50", kRuleFt2VolumeBytesAbove64,
+     {cell(49, 1, kVolumeSet + 8), cell(0, 0, 0x55), cell(49, 0, 0x5F), cell(0, 0, kVolumeSet + 8), cell(0, 0, 0x50),
+      cell(0, 0, kVolumeSet + 8), cell(0, 0, 0x51)}},
 };
 
 }  // namespace
@@ -118,13 +136,8 @@ const TickCase kTremors[] = {
 TEST(XmFlowRules, LoopsBreaksAndJumpsPlayTheReferencesRows) {
   if (const std::string skip = referencePlayerMissing(); !skip.empty()) GTEST_SKIP() << skip;
   for (const FlowCase& c : kFlows) {
-    Song song = rowsSong(c.patterns, 2, 3);
-    for (const Put& put : c.puts) {
-      SongCell& at = song.patterns[put.pattern].cells[size_t{put.row} * song.channels + put.channel];
-      at.effect = put.effect;
-      at.parameter = put.parameter;
-    }
-    RuleModule m(std::string("flow-") + std::to_string(&c - kFlows) + ".xm", xmOf(song), c.rule);
+    RuleModule m(std::string("flow-") + std::to_string(&c - kFlows) + ".xm", xmOf(flowSong(c.patterns, c.puts)),
+                 c.rule);
     m.rowVolumes = rowVolumes();
     const RuleCheck r = checkRule(m);
     ASSERT_EQ("", r.skip + r.error) << c.name;
@@ -141,20 +154,20 @@ TEST(XmFlowRules, LoopsBreaksAndJumpsPlayTheReferencesRows) {
   }
 }
 
-TEST(XmFlowRules, TremorSoundsOnTheReferencesTicks) {
+TEST(XmFlowRules, TremorAndVolumeBytesSoundOnTheReferencesTicks) {
   if (const std::string skip = referencePlayerMissing(); !skip.empty()) GTEST_SKIP() << skip;
-  for (const TickCase& c : kTremors) {
+  for (const TickCase& c : kTickCases) {
     Song song = rowsSong(1, 1, 6);
     song.patterns[0].rows = 12;
     song.patterns[0].cells = c.rows;
     song.patterns[0].cells.resize(12);
-    const RuleCheck r = checkRule(RuleModule(std::string("tremor-") + std::to_string(&c - kTremors) + ".xm",
-                                             xmOf(song), kRuleFt2Tremor));
+    const RuleCheck r =
+        checkRule(RuleModule(std::string("ticks-") + std::to_string(&c - kTickCases) + ".xm", xmOf(song), c.rule));
     ASSERT_EQ("", r.skip + r.error) << c.name;
     std::printf("%s\n  on:  %s\n  off: %s\n  ticks openmpt123 %s\n  ticks ours       %s\n  ticks rule off   %s\n",
                 c.name, r.on.summary().c_str(), r.off.summary().c_str(), r.ticksTheirs.c_str(), r.ticksOn.c_str(),
                 r.ticksOff.c_str());
-    EXPECT_EQ(kRuleFt2Tremor, r.readerRules & kRuleFt2Tremor) << c.name << ": the XM reader sets the rule";
+    EXPECT_EQ(c.rule, r.readerRules & c.rule) << c.name << ": the XM reader sets the rule";
     EXPECT_TRUE(r.meetsOn()) << c.name << ": " << r.on.summary();
     EXPECT_EQ(r.ticksTheirs, r.ticksOn) << c.name;
     EXPECT_NE(r.ticksTheirs, r.ticksOff) << c.name << ": the same ticks with the rule off";
@@ -195,4 +208,24 @@ TEST(XmFlowRules, StereoSamplesPlayEachChannelOnItsSide) {
   EXPECT_EQ(kRuleStereoSamples, r.readerRules & kRuleStereoSamples);
   EXPECT_TRUE(r.meetsOn()) << r.on.summary();
   EXPECT_FALSE(r.meetsOff()) << r.off.summary();
+}
+
+// Not followed: FastTracker 2 keeps a loop's start row once the loop is done, so that a later
+// E6x in the pattern without a new E60 jumps back over the finished loop's E6x, which starts
+// it again: E60 on row 1, E61 on row 2, E62 on row 5 never leave the pattern in the tracker.
+// openmpt123 leaves for the next pattern's first row after the E62's first jump (its guard
+// against endless loops, which was not pinned down black-box). Ours starts a loop after a
+// finished one at the row after it, so the song goes on: this test names the difference
+// and fails once either player changes.
+TEST(XmFlowRules, ALoopOverAFinishedLoopIsNotFollowed) {
+  if (const std::string skip = referencePlayerMissing(); !skip.empty()) GTEST_SKIP() << skip;
+  const Song song = flowSong(
+      3, {{0, 1, 1, kEffectPatternLoop, 0}, {0, 2, 1, kEffectPatternLoop, 1}, {0, 5, 1, kEffectPatternLoop, 2}});
+  RuleModule m("loop-over-loop.xm", xmOf(song), kRuleFt2LoopMemory);
+  m.rowVolumes = rowVolumes();
+  const RuleCheck r = checkRule(m);
+  ASSERT_EQ("", r.skip + r.error);
+  std::printf("rows openmpt123 %s\nrows ours       %s\n", r.rowsTheirs.c_str(), r.rowsOn.c_str());
+  EXPECT_EQ(r.rowsTheirs.substr(0, 16), r.rowsOn.substr(0, 16));  // 0 1 2 1 2 3 4 5 alike
+  EXPECT_NE(r.rowsTheirs, r.rowsOn);
 }
