@@ -88,6 +88,11 @@ start_silent_show() {
   wine "$show" >"$work/wine.log" 2>&1 &
   program_pid=$!
   wait_for_picture 60 || fail "no picture appeared; output: $(tail -n 5 "$work/wine.log")"
+  # As a user would before pressing a key: a click on the picture, so that the show's window
+  # has the keyboard even if Wine's desktop was still settling which window is in front.
+  sleep 0.5
+  xdotool mousemove 320 240 click 1
+  sleep 0.2
 }
 
 debug_lines() { grep -c 'debugstr:OutputDebugStringA' "$1"; }
