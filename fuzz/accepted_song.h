@@ -1,5 +1,6 @@
 // What every module loader's fuzz target does with a song its loader accepted: it must
-// become an MXM image that reads back and an XM file, and play a few ticks without faults.
+// become an MXM image that reads back and an XM file, and play a few ticks without faults
+// under the rules its reader set.
 #pragma once
 
 #include <cstdint>
@@ -22,6 +23,7 @@ inline void playAcceptedSong(const Song& song) {
     static std::unique_ptr<PlayerState> player = std::make_unique<PlayerState>();
     image.resize(image.size() + 16, 0);
     loadModule(*player, image.data(), image.size());
+    setRules(*player, song.rules);  // the reader's rules, as demo-play plays the song
     startSong(*player, 0);
     static int32_t mix[2 * 4096];
     renderFrames(*player, mix, 4096);
