@@ -5,14 +5,16 @@
 # the screen against demo-capture's at that depth), sound (what hollowtide.exe plays into
 # a null sink against demo-capture --audio), escape, close (the two inputs end it with
 # exit code 0 within 1 s), ddraw-error (no display mode: one "DDraw Error", exit 0),
-# silent (no sound server: the pictures run), imports (the DLLs it needs).
+# silent (no sound server: the pictures run), imports (the DLLs it needs). WINE_SHOW and
+# WINE_FRAMES, when set, name the show and the frame-test build to run instead.
 # Exit code 77 means skipped (a tool or the Windows build is missing).
 set -u
 case_name=$1 windows_dir=$2 bin_dir=$3 prefix_template=$4
 skip() { echo "skipped: $*"; exit 77; }
 fail() { echo "FAILED: $*"; exit 1; }
-show=$windows_dir/hollowtide.exe
-frames_program=$windows_dir/hollowtide-frames.exe
+# Another build of the same programs (the packed ones) may be named in the environment.
+show=${WINE_SHOW:-$windows_dir/hollowtide.exe}
+frames_program=${WINE_FRAMES:-$windows_dir/hollowtide-frames.exe}
 check=$bin_dir/wine-check
 capture=$bin_dir/demo-capture
 [ -f "$show" ] || skip "$show is not built (make windows; MinGW-w64 from scripts/install-deps)"
@@ -155,18 +157,19 @@ sound)
     kill "$parec_pid"
     wait "$parec_pid" 2>/dev/null
   }
-  # Frames that the server lost or played as silence under load (Wine's sound driver and
-  # PulseAudio, below the program's ring) are named in the output and allowed, at most
-  # 250 ms in all; any other difference fails. A run with more such gaps is run again once.
+  # Frames that were played from the ring but lost below it (Wine's DirectSound mixer and
+  # sound driver, PulseAudio: under load a late mixer skips what it could not mix) or
+  # played as silence are named in the output and allowed, at most 2 s in all; any other
+  # difference fails. A run with more such gaps is run again once.
   for run in 1 2; do
     record_show
-    "$check" sound "$work/recorded.raw" "$work/capture.wav" 32 11025 >"$work/check.log"
+    "$check" sound "$work/recorded.raw" "$work/capture.wav" 32 88200 >"$work/check.log"
     status=$?
     cat "$work/check.log"
     [ $status -eq 0 ] && break
     grep -q '^more frames lost or silent' "$work/check.log" && grep -q ' 0 frames differ' "$work/check.log" &&
       [ $run -eq 1 ] || fail "the sound differs from demo-capture's"
-    echo "the sound server lost more than 250 ms: once more"
+    echo "more than 2 s were lost below the program: once more"
   done
   ;;
 
