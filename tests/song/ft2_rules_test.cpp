@@ -9,7 +9,7 @@
 #include "player/loader.h"
 #include "player/mxm_format.h"
 #include "player/sequencer.h"
-#include "tests/xm/reference_metrics.h"
+#include "tests/song/reference_metrics.h"
 #include "song/song_render.h"
 #include "song/xm.h"
 

@@ -7,16 +7,16 @@
 // song's ticks are whole frames (reference_metrics.h); then both songs agree to 0.99.
 #include <gtest/gtest.h>
 
-#include "tests/xm/reference_metrics.h"
+#include "tests/song/reference_metrics.h"
 
 TEST(PackagedXm, RiLiSongsAgreeWithOpenmpt) {
-    if (const std::string skip = referencePlayerMissing(); !skip.empty()) GTEST_SKIP() << skip;
-    const PackagedSongs songs = packagedSongs("ri-li-data", ".xm");
-    if (!songs.skip.empty()) GTEST_SKIP() << songs.skip;
-    EXPECT_EQ(2u, songs.paths.size());
-    for (const std::string& path : songs.paths) {
-        const ReferenceComparison r = CompareWithReference(path);
-        std::printf("%s: %s\n", path.c_str(), r.summary().c_str());
-        EXPECT_TRUE(r.meets()) << path << ": " << r.summary();
-    }
+  if (const std::string skip = referencePlayerMissing(); !skip.empty()) GTEST_SKIP() << skip;
+  const PackagedSongs songs = packagedSongs("ri-li-data", ".xm");
+  if (!songs.skip.empty()) GTEST_SKIP() << songs.skip;
+  EXPECT_EQ(2u, songs.paths.size());
+  for (const std::string& path : songs.paths) {
+    const ReferenceComparison r = CompareWithReference(path);
+    std::printf("%s: %s\n", path.c_str(), r.summary().c_str());
+    EXPECT_TRUE(r.meets()) << path << ": " << r.summary();
+  }
 }

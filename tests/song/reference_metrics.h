@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "player/play_rules.h"
-#include "tests/xm/test_song.h"
+#include "tests/song/test_song.h"
 
 // What a real song must reach against the reference player.
 constexpr double kEnvelopeThreshold = 0.95;  // loudness envelope correlation (linear scale)
@@ -17,20 +17,20 @@ constexpr double kSpectrumThreshold = 0.99;  // mean spectrum correlation
 constexpr double kOnsetThreshold = 0.9;      // share of clear onsets matched within one tick
 
 struct ReferenceComparison {
-    std::string skip;        // non-empty: not compared, and why (no openmpt123, no such file)
-    std::string error;       // non-empty: a render failed (demo-play's message, for instance)
-    double seconds = 0;      // length compared: the requested span, or the song when shorter
-    double tick = 0;         // onset tolerance: one tick at the tempo the song sets on its first row
-    double envelope = 0;     // Pearson correlation of RMS levels in 50 ms windows
-    double spectrum = 0;     // Pearson correlation of the mean magnitude spectra
-    double onsets = 0;       // min over both directions of the share of clear onsets matched
-    size_t ourOnsets = 0, theirOnsets = 0;
-    double envelopeDb = 0;   // the loudness correlation on a dB scale, for the reader
-    bool meets() const {
-        return skip.empty() && error.empty() && envelope >= kEnvelopeThreshold && spectrum >= kSpectrumThreshold &&
-               onsets >= kOnsetThreshold;
-    }
-    std::string summary() const;  // one line with every figure
+  std::string skip;     // non-empty: not compared, and why (no openmpt123, no such file)
+  std::string error;    // non-empty: a render failed (demo-play's message, for instance)
+  double seconds = 0;   // length compared: the requested span, or the song when shorter
+  double tick = 0;      // onset tolerance: one tick at the tempo the song sets on its first row
+  double envelope = 0;  // Pearson correlation of RMS levels in 50 ms windows
+  double spectrum = 0;  // Pearson correlation of the mean magnitude spectra
+  double onsets = 0;    // min over both directions of the share of clear onsets matched
+  size_t ourOnsets = 0, theirOnsets = 0;
+  double envelopeDb = 0;  // the loudness correlation on a dB scale, for the reader
+  bool meets() const {
+    return skip.empty() && error.empty() && envelope >= kEnvelopeThreshold &&
+           spectrum >= kSpectrumThreshold && onsets >= kOnsetThreshold;
+  }
+  std::string summary() const;  // one line with every figure
 };
 
 // Renders the module file (any format demo-play reads) with demo-play --wav and with
@@ -71,7 +71,7 @@ uint32_t referenceRate(uint32_t tempo);
 // Songs shipped by Debian packages: tecnoballz-data (MODs), ri-li-data (XMs and a MOD),
 // gweled (an S3M). `skip` names the package that is missing and how to get it.
 struct PackagedSongs {
-    std::vector<std::string> paths;  // sorted
-    std::string skip;
+  std::vector<std::string> paths;  // sorted
+  std::string skip;
 };
 PackagedSongs packagedSongs(const std::string& package, const std::string& extension);

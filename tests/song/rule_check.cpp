@@ -1,6 +1,6 @@
 // A tracker rule's module through demo-play, through our player with the rule off, and
 // through openmpt123.
-#include "tests/xm/rule_check.h"
+#include "tests/song/rule_check.h"
 
 #include <algorithm>
 #include <cmath>

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "player/play_rules.h"
-#include "tests/xm/reference_metrics.h"
+#include "tests/song/reference_metrics.h"
 
 struct RuleCheck {
   std::string skip;           // openmpt123 missing
@@ -28,12 +28,13 @@ struct RuleCheck {
 
 // A rule's module and how to look at it.
 struct RuleModule {
-  RuleModule(std::string n, std::vector<uint8_t> f, PlayRules r = 0) : name(std::move(n)), file(std::move(f)), rule(r) {}
-  std::string name;            // the file's name in scratchDir()
+  RuleModule(std::string n, std::vector<uint8_t> f, PlayRules r = 0)
+      : name(std::move(n)), file(std::move(f)), rule(r) {}
+  std::string name;  // the file's name in scratchDir()
   std::vector<uint8_t> file;
-  PlayRules rule = 0;          // switched off for the second render
+  PlayRules rule = 0;            // switched off for the second render
   std::vector<uint8_t> offFile;  // non-empty: the second render plays this file as read instead
-  double seconds = 30;         // compared over this, or the song when it is shorter
+  double seconds = 30;           // compared over this, or the song when it is shorter
   uint32_t tickFrames = 882;
   // Non-empty: the volume each row of the song plays a note at, for rowOrder over rows of
   // `rowFrames` frames.

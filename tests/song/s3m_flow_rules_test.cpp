@@ -13,8 +13,8 @@
 #include <cstdio>
 #include <functional>
 
-#include "tests/xm/rule_check.h"
-#include "tests/xm/s3m_builder.h"
+#include "tests/song/rule_check.h"
+#include "tests/song/s3m_builder.h"
 
 namespace {
 
@@ -65,17 +65,29 @@ struct LoopCase {
 const LoopCase kLoops[] = {
     // SB0 and SB1 in channel 1 loop rows 1..3; SB1 in channel 2 on row 5 then goes back
     // to row 4, the row after that loop: one loop for every channel.
-    {"one loop for the song, 3.01", kRuleSt3SongLoop, 0x1301, {{1, 1, 'S', 0xB0}, {3, 1, 'S', 0xB1}, {5, 2, 'S', 0xB1}}},
-    {"one loop for the song, 3.21", kRuleSt3SongLoop, 0x1320, {{1, 1, 'S', 0xB0}, {3, 1, 'S', 0xB1}, {5, 2, 'S', 0xB1}}},
+    {"one loop for the song, 3.01",
+     kRuleSt3SongLoop,
+     0x1301,
+     {{1, 1, 'S', 0xB0}, {3, 1, 'S', 0xB1}, {5, 2, 'S', 0xB1}}},
+    {"one loop for the song, 3.21",
+     kRuleSt3SongLoop,
+     0x1320,
+     {{1, 1, 'S', 0xB0}, {3, 1, 'S', 0xB1}, {5, 2, 'S', 0xB1}}},
     // SB1 in channel 1 and C05 in channel 2 on row 3: the loop first, then the break.
-    {"loop before a break in a later channel", kRuleSt3LoopBeforeBreak, 0x1320,
+    {"loop before a break in a later channel",
+     kRuleSt3LoopBeforeBreak,
+     0x1320,
      {{1, 1, 'S', 0xB0}, {3, 1, 'S', 0xB1}, {3, 2, 'C', 0x05}}},
     // SB1 in channel 1 and B02 in channel 2: the loop first, then the jump.
-    {"loop before a jump in a later channel", kRuleSt3LoopBeforeBreak, 0x1301,
+    {"loop before a jump in a later channel",
+     kRuleSt3LoopBeforeBreak,
+     0x1301,
      {{1, 1, 'S', 0xB0}, {3, 1, 'S', 0xB1}, {3, 2, 'B', 2}}},
     // SB1 in channel 1 jumps, SB2 in channel 2 then ends the shared loop: on to the next
     // pattern's first row.
-    {"a loop ending where another jumps", kRuleSt3LoopBeforeBreak, 0x1320,
+    {"a loop ending where another jumps",
+     kRuleSt3LoopBeforeBreak,
+     0x1320,
      {{1, 1, 'S', 0xB0}, {3, 1, 'S', 0xB1}, {3, 2, 'S', 0xB2}}},
 };
 
@@ -100,9 +112,10 @@ TEST(S3mFlowRules, LoopsPlayTheReferencesRows) {
     m.rowVolumes = rowVolumes();
     const RuleCheck r = checkRule(m);
     ASSERT_EQ("", r.skip + r.error) << c.name;
-    std::printf("%s\n  on:  %s\n  off: %s\n  rows openmpt123 %s\n  rows ours       %s\n  rows rule off   %s\n", c.name,
-                r.on.summary().c_str(), r.off.summary().c_str(), r.rowsTheirs.c_str(), r.rowsOn.c_str(),
-                r.rowsOff.c_str());
+    std::printf(
+        "%s\n  on:  %s\n  off: %s\n  rows openmpt123 %s\n  rows ours       %s\n  rows rule off   %s\n",
+        c.name, r.on.summary().c_str(), r.off.summary().c_str(), r.rowsTheirs.c_str(), r.rowsOn.c_str(),
+        r.rowsOff.c_str());
     EXPECT_EQ(c.rule, r.readerRules & c.rule) << c.name << ": the S3M reader sets the rule";
     EXPECT_TRUE(r.meetsOn()) << c.name << ": " << r.on.summary();
     EXPECT_EQ(r.rowsTheirs, r.rowsOn) << c.name;
@@ -122,9 +135,13 @@ TEST(S3mFlowRules, ToneportamentoTakesTheNewInstrumentsTuningOnly) {
   s.samples = {s3mSine(64, 100), s3mSine(64, 40)};
   s.samples[1].c2spd = 16726;
   s.samples[1].volume = 32;
-  struct Row { uint32_t row; uint8_t semitone, instrument; char letter; };
-  for (const Row& r : {Row{0, 0, 1, 0}, Row{8, 2, 2, 'G'}, Row{20, 4, 0, 'G'}, Row{28, 0, 0, 0}, Row{36, 0, 1, 0},
-                       Row{44, 2, 2, 'G'}, Row{56, 0, 0, 0}}) {
+  struct Row {
+    uint32_t row;
+    uint8_t semitone, instrument;
+    char letter;
+  };
+  for (const Row& r : {Row{0, 0, 1, 0}, Row{8, 2, 2, 'G'}, Row{20, 4, 0, 'G'}, Row{28, 0, 0, 0},
+                       Row{36, 0, 1, 0}, Row{44, 2, 2, 'G'}, Row{56, 0, 0, 0}}) {
     S3mCell& c = s.at(0, r.row, 0);
     c.note = s3mNote(5, r.semitone);
     c.instrument = r.instrument;
@@ -135,7 +152,8 @@ TEST(S3mFlowRules, ToneportamentoTakesTheNewInstrumentsTuningOnly) {
   }
   s.at(0, 63, 3) = command('C', 0);
   s.orders = {0};
-  const RuleCheck r = checkRule(RuleModule("portamento-tuning.s3m", writeS3mFile(s), kRuleSt3PortamentoTuning));
+  const RuleCheck r =
+      checkRule(RuleModule("portamento-tuning.s3m", writeS3mFile(s), kRuleSt3PortamentoTuning));
   expectRuleDecides(r, kRuleSt3PortamentoTuning);
 }
 
@@ -147,7 +165,12 @@ TEST(S3mFlowRules, ToneportamentoTakesTheNewInstrumentsTuningOnly) {
 // Schism file.
 TEST(S3mFlowRules, SchismFilesKeepAMemoryPerEffect) {
   if (const std::string skip = referencePlayerMissing(); !skip.empty()) GTEST_SKIP() << skip;
-  struct Memories { const char* name; char first; uint8_t info; char second, third; };
+  struct Memories {
+    const char* name;
+    char first;
+    uint8_t info;
+    char second, third;
+  };
   const Memories cases[] = {{"D then E00", 'D', 0x08, 'E', 'E'},
                             {"H then K00", 'H', 0x48, 'K', 'K'},
                             {"R then J00", 'R', 0x44, 'J', 'J'}};

@@ -35,12 +35,13 @@ std::string readXmClean(const std::vector<uint8_t>& file, Song& song);
 std::vector<uint8_t> packAdpcm(const std::vector<int8_t>& values, std::vector<int8_t>& decoded);
 
 // Cell helper: note, instrument, volume byte, effect, parameter.
-SongCell cell(uint8_t note, uint8_t instrument, uint8_t volume = 0, uint8_t effect = 0, uint8_t parameter = 0);
+SongCell cell(uint8_t note, uint8_t instrument, uint8_t volume = 0, uint8_t effect = 0,
+              uint8_t parameter = 0);
 
 // Stereo 16-bit WAV files: reading (16-bit PCM or 32-bit float, any rate kept as is).
 struct Wav {
-    uint32_t rate = 0, channels = 0;
-    std::vector<float> samples;  // interleaved, -1..1
+  uint32_t rate = 0, channels = 0;
+  std::vector<float> samples;  // interleaved, -1..1
 };
 std::string readWav(const std::string& path, Wav& out);
 Wav wavOf(const std::vector<int16_t>& stereo, uint32_t rate);

@@ -12,9 +12,9 @@
 #include <functional>
 
 #include "player/effect_codes.h"
-#include "tests/xm/rule_check.h"
-#include "tests/xm/test_song.h"
-#include "tests/xm/xm_layout.h"
+#include "tests/song/rule_check.h"
+#include "tests/song/test_song.h"
+#include "tests/song/xm_layout.h"
 
 namespace {
 
@@ -37,7 +37,8 @@ Song rowsSong(uint32_t patterns, uint32_t channels, uint8_t speed) {
     pat.rows = kRows;
     pat.cells.assign(size_t{kRows} * channels, SongCell{});
     for (uint32_t r = 0; r < kRows; ++r)
-      pat.cells[size_t{r} * channels] = cell(49, 1, static_cast<uint8_t>(kVolumeSet + rowVolume(p * kRows + r)));
+      pat.cells[size_t{r} * channels] =
+          cell(49, 1, static_cast<uint8_t>(kVolumeSet + rowVolume(p * kRows + r)));
     s.patterns.push_back(pat);
     s.orders.push_back(static_cast<uint8_t>(p));
   }
@@ -71,20 +72,32 @@ struct FlowCase {
 const FlowCase kFlows[] = {
     // E60 on row 2 of the first pattern is still the start row of E61 in the second, and
     // the third pattern then starts at row 2.
-    {"loop start kept across patterns", kRuleFt2LoopMemory, 3,
+    {"loop start kept across patterns",
+     kRuleFt2LoopMemory,
+     3,
      {{0, 2, 1, kEffectPatternLoop, 0}, {1, 4, 1, kEffectPatternLoop, 1}}},
     // A loop done inside a pattern (rows 1..3 three times): the next pattern starts at row 1.
-    {"next pattern at the loop's row", kRuleFt2LoopMemory, 3,
+    {"next pattern at the loop's row",
+     kRuleFt2LoopMemory,
+     3,
      {{0, 1, 1, kEffectPatternLoop, 0}, {0, 3, 1, kEffectPatternLoop, 2}}},
     // E61 (start row 1) and D05 on row 3: the break goes to the next pattern, row 5.
-    {"loop then break on one row", kRuleFt2LoopWithBreak, 3,
-     {{0, 1, 0, kEffectPatternLoop, 0}, {0, 3, 0, kEffectPatternLoop, 1}, {0, 3, 1, kEffectPatternBreak, 0x05}}},
+    {"loop then break on one row",
+     kRuleFt2LoopWithBreak,
+     3,
+     {{0, 1, 0, kEffectPatternLoop, 0},
+      {0, 3, 0, kEffectPatternLoop, 1},
+      {0, 3, 1, kEffectPatternBreak, 0x05}}},
     // B02 then E61 (channel 1's start row 0) on row 3: order 2, row 0.
-    {"jump then loop on one row", kRuleFt2LoopWithBreak, 3,
+    {"jump then loop on one row",
+     kRuleFt2LoopWithBreak,
+     3,
      {{0, 3, 0, kEffectPositionJump, 2}, {0, 3, 1, kEffectPatternLoop, 1}}},
     // Break and jump together, in both channel orders; C00 sets volume 0 and D00 breaks
     // to row 0, neither with a memory of an earlier parameter.
-    {"break and jump together, C00 and D00", 0, 4,
+    {"break and jump together, C00 and D00",
+     0,
+     4,
      {{0, 2, 0, kEffectPositionJump, 2},
       {0, 2, 1, kEffectPatternBreak, 0x03},
       {2, 5, 0, kEffectPatternBreak, 0x02},
@@ -111,24 +124,28 @@ const TickCase kTickCases[] = {
     // T21 on three rows: three ticks on, two off, counted on the ticks after each row's
     // first; the off phase it ends in holds over the empty rows, until the instrument
     // number on row 8.
-    {"tremor's off phase holds", kRuleFt2Tremor,
+    {"tremor's off phase holds",
+     kRuleFt2Tremor,
      {tremor(49, 1, 0x21), tremor(0, 0, 0x21), tremor(0, 0, 0x21), kEmpty, kEmpty, kEmpty, kEmpty, kEmpty,
       cell(0, 1)}},
     // T11 runs on across rows, a new parameter, an empty row and a delayed note without an
     // instrument (ED2); an instrument number alone starts it afresh.
-    {"tremor runs on, an instrument resets it", kRuleFt2Tremor,
+    {"tremor runs on, an instrument resets it",
+     kRuleFt2Tremor,
      {tremor(49, 1, 0x11), tremor(0, 0, 0), tremor(0, 0, 0x11), kEmpty, tremor(0, 0, 0),
       cell(49, 0, 0, kEffectNoteDelay, 2), tremor(0, 0, 0), tremor(0, 1, 0), tremor(0, 0, 0), cell(0, 1)}},
     // A note delay (ED3) and then tremor: the delayed note starts the count like any
     // note with an instrument.
-    {"tremor after a note delay", kRuleFt2Tremor,
+    {"tremor after a note delay",
+     kRuleFt2Tremor,
      {cell(49, 1, 0, kEffectNoteDelay, 3), tremor(0, 0, 0x21), tremor(0, 0, 0x21), kEmpty,
       cell(49, 1, 0, kEffectNoteDelay, 2), tremor(0, 0, 0x12), tremor(0, 0, 0x12), kEmpty, cell(0, 1)}},
     // Reading a row's event: volume bytes 0x51..0x5F are no command (0x50 sets 64), on a
     // row of their own and beside a note without an instrument.
-    {"volume bytes above 0x50", kRuleFt2VolumeBytesAbove64,
-     {cell(49, 1, kVolumeSet + 8), cell(0, 0, 0x55), cell(49, 0, 0x5F), cell(0, 0, kVolumeSet + 8), cell(0, 0, 0x50),
-      cell(0, 0, kVolumeSet + 8), cell(0, 0, 0x51)}},
+    {"volume bytes above 0x50",
+     kRuleFt2VolumeBytesAbove64,
+     {cell(49, 1, kVolumeSet + 8), cell(0, 0, 0x55), cell(49, 0, 0x5F), cell(0, 0, kVolumeSet + 8),
+      cell(0, 0, 0x50), cell(0, 0, kVolumeSet + 8), cell(0, 0, 0x51)}},
 };
 
 }  // namespace
@@ -136,14 +153,15 @@ const TickCase kTickCases[] = {
 TEST(XmFlowRules, LoopsBreaksAndJumpsPlayTheReferencesRows) {
   if (const std::string skip = referencePlayerMissing(); !skip.empty()) GTEST_SKIP() << skip;
   for (const FlowCase& c : kFlows) {
-    RuleModule m(std::string("flow-") + std::to_string(&c - kFlows) + ".xm", xmOf(flowSong(c.patterns, c.puts)),
-                 c.rule);
+    RuleModule m(std::string("flow-") + std::to_string(&c - kFlows) + ".xm",
+                 xmOf(flowSong(c.patterns, c.puts)), c.rule);
     m.rowVolumes = rowVolumes();
     const RuleCheck r = checkRule(m);
     ASSERT_EQ("", r.skip + r.error) << c.name;
-    std::printf("%s\n  on:  %s\n  off: %s\n  rows openmpt123 %s\n  rows ours       %s\n  rows rule off   %s\n", c.name,
-                r.on.summary().c_str(), r.off.summary().c_str(), r.rowsTheirs.c_str(), r.rowsOn.c_str(),
-                r.rowsOff.c_str());
+    std::printf(
+        "%s\n  on:  %s\n  off: %s\n  rows openmpt123 %s\n  rows ours       %s\n  rows rule off   %s\n",
+        c.name, r.on.summary().c_str(), r.off.summary().c_str(), r.rowsTheirs.c_str(), r.rowsOn.c_str(),
+        r.rowsOff.c_str());
     EXPECT_EQ(c.rule, r.readerRules & c.rule) << c.name << ": the XM reader sets the rule";
     EXPECT_TRUE(r.meetsOn()) << c.name << ": " << r.on.summary();
     EXPECT_EQ(r.rowsTheirs, r.rowsOn) << c.name;
@@ -161,12 +179,13 @@ TEST(XmFlowRules, TremorAndVolumeBytesSoundOnTheReferencesTicks) {
     song.patterns[0].rows = 12;
     song.patterns[0].cells = c.rows;
     song.patterns[0].cells.resize(12);
-    const RuleCheck r =
-        checkRule(RuleModule(std::string("ticks-") + std::to_string(&c - kTickCases) + ".xm", xmOf(song), c.rule));
+    const RuleCheck r = checkRule(
+        RuleModule(std::string("ticks-") + std::to_string(&c - kTickCases) + ".xm", xmOf(song), c.rule));
     ASSERT_EQ("", r.skip + r.error) << c.name;
-    std::printf("%s\n  on:  %s\n  off: %s\n  ticks openmpt123 %s\n  ticks ours       %s\n  ticks rule off   %s\n",
-                c.name, r.on.summary().c_str(), r.off.summary().c_str(), r.ticksTheirs.c_str(), r.ticksOn.c_str(),
-                r.ticksOff.c_str());
+    std::printf(
+        "%s\n  on:  %s\n  off: %s\n  ticks openmpt123 %s\n  ticks ours       %s\n  ticks rule off   %s\n",
+        c.name, r.on.summary().c_str(), r.off.summary().c_str(), r.ticksTheirs.c_str(), r.ticksOn.c_str(),
+        r.ticksOff.c_str());
     EXPECT_EQ(c.rule, r.readerRules & c.rule) << c.name << ": the XM reader sets the rule";
     EXPECT_TRUE(r.meetsOn()) << c.name << ": " << r.on.summary();
     EXPECT_EQ(r.ticksTheirs, r.ticksOn) << c.name;
@@ -192,7 +211,8 @@ TEST(XmFlowRules, StereoSamplesPlayEachChannelOnItsSide) {
   for (int side = 0; side < 2; ++side) {
     int previous = 0;
     for (int i = 0; i < 64; ++i) {
-      const int v = side == 0 ? static_cast<int>(std::lround(100 * std::sin(2 * M_PI * i / 64))) : (i % 16) * 12 - 90;
+      const int v =
+          side == 0 ? static_cast<int>(std::lround(100 * std::sin(2 * M_PI * i / 64))) : (i % 16) * 12 - 90;
       data.push_back(static_cast<uint8_t>(v - previous));
       previous = v;
     }
@@ -220,7 +240,8 @@ TEST(XmFlowRules, StereoSamplesPlayEachChannelOnItsSide) {
 TEST(XmFlowRules, ALoopOverAFinishedLoopIsNotFollowed) {
   if (const std::string skip = referencePlayerMissing(); !skip.empty()) GTEST_SKIP() << skip;
   const Song song = flowSong(
-      3, {{0, 1, 1, kEffectPatternLoop, 0}, {0, 2, 1, kEffectPatternLoop, 1}, {0, 5, 1, kEffectPatternLoop, 2}});
+      3,
+      {{0, 1, 1, kEffectPatternLoop, 0}, {0, 2, 1, kEffectPatternLoop, 1}, {0, 5, 1, kEffectPatternLoop, 2}});
   RuleModule m("loop-over-loop.xm", xmOf(song), kRuleFt2LoopMemory);
   m.rowVolumes = rowVolumes();
   const RuleCheck r = checkRule(m);

@@ -9,13 +9,13 @@
 #include <vector>
 
 struct XmParts {
-    std::vector<uint8_t> header;                 // fixed part, header and order table
-    std::vector<std::vector<uint8_t>> patterns;  // 1.04 form: 9-byte header, packed cells
-    struct Instrument {
-        std::vector<uint8_t> header;             // as long as its size field says
-        std::vector<std::vector<uint8_t>> sampleHeaders, data;
-    };
-    std::vector<Instrument> instruments;
+  std::vector<uint8_t> header;                 // fixed part, header and order table
+  std::vector<std::vector<uint8_t>> patterns;  // 1.04 form: 9-byte header, packed cells
+  struct Instrument {
+    std::vector<uint8_t> header;  // as long as its size field says
+    std::vector<std::vector<uint8_t>> sampleHeaders, data;
+  };
+  std::vector<Instrument> instruments;
 };
 
 // A version 1.04 file (as writeXm lays it out) in parts.
