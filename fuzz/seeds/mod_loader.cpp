@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <string>
 
-#include "tests/xm/mod_builder.h"
+#include "tests/song/mod_builder.h"
 #include "tools/files/file_io.h"
 #include "song/module_load.h"
 

@@ -2,7 +2,7 @@
 #include <cstdio>
 #include <string>
 
-#include "tests/xm/test_song.h"
+#include "tests/song/test_song.h"
 #include "tools/files/file_io.h"
 
 int main(int argc, char** argv) {

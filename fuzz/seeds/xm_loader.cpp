@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <string>
 
-#include "tests/xm/test_song.h"
-#include "tests/xm/xm_layout.h"
+#include "tests/song/test_song.h"
+#include "tests/song/xm_layout.h"
 #include "tools/files/file_io.h"
 #include "song/xm.h"
 
