@@ -50,14 +50,20 @@ wait_for_line() {
   return 1
 }
 
-# Waits (at most $1 s) until the screen shows something other than black.
+# Waits (at most $1 s) until the screen shows a picture that moves: something other than
+# black in two dumps that differ. The empty virtual desktop (one colour, shown while a
+# packed program is still unpacking) is not the show's picture.
 wait_for_picture() {
-  local deadline=$(($(now_ms) + $1 * 1000))
+  local deadline=$(($(now_ms) + $1 * 1000)) seen=''
   while [ "$(now_ms)" -lt "$deadline" ]; do
     # 1: a picture (0 is black, 2 a dump taken while the screen was being set up).
     if xwd -root -silent -out "$work/screen.xwd" 2>/dev/null; then
       "$check" black "$work/screen.xwd" 2>/dev/null
-      [ $? -eq 1 ] && return 0
+      if [ $? -eq 1 ]; then
+        [ -n "$seen" ] && ! "$check" same "$work/seen.xwd" "$work/screen.xwd" >/dev/null 2>&1 && return 0
+        cp "$work/screen.xwd" "$work/seen.xwd"
+        seen=1
+      fi
     fi
     kill -0 "$program_pid" 2>/dev/null || return 1
     sleep 0.2
