@@ -6,7 +6,6 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -28,9 +27,22 @@ struct Include {
   std::string target;
 };
 
+// The first folder of a quoted #include's path ("render" for #include "render/mesh.h"), or
+// nothing for another line.
+std::string IncludedRoom(const std::string& line) {
+  size_t at = line.find_first_not_of(" \t");
+  if (at == std::string::npos || line[at] != '#') return {};
+  at = line.find_first_not_of(" \t", at + 1);
+  if (at == std::string::npos || line.compare(at, 7, "include") != 0) return {};
+  const size_t open = line.find_first_not_of(" \t", at + 7);
+  if (open == std::string::npos || line[open] != '"') return {};
+  const size_t slash = line.find('/', open + 1), close = line.find('"', open + 1);
+  if (slash == std::string::npos || close == std::string::npos || slash > close) return {};
+  return line.substr(open + 1, slash - open - 1);
+}
+
 std::vector<Include> UpwardIncludes() {
   const fs::path root = DEMO_SOURCE_DIR;
-  const std::regex include(R"re(^\s*#\s*include\s+"([^"/]+)/[^"]+")re");
   std::vector<Include> found;
   for (const auto& [room, rank] : kRooms) {
     if (!fs::exists(root / room)) continue;
@@ -40,9 +52,8 @@ std::vector<Include> UpwardIncludes() {
       std::ifstream in(entry.path());
       std::string text;
       for (int n = 1; std::getline(in, text); ++n) {
-        std::smatch m;
-        if (!std::regex_search(text, m, include)) continue;
-        const std::string target = m[1];
+        const std::string target = IncludedRoom(text);
+        if (target.empty()) continue;
         const auto it = kRooms.find(target);
         if (it == kRooms.end() || target == room) continue;
         if (it->second >= rank)
