@@ -7,6 +7,7 @@
 // rows each player plays can be read back from its levels.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -250,3 +251,49 @@ TEST(XmFlowRules, ALoopOverAFinishedLoopIsNotFollowed) {
   EXPECT_EQ(r.rowsTheirs.substr(0, 16), r.rowsOn.substr(0, 16));  // 0 1 2 1 2 3 4 5 alike
   EXPECT_NE(r.rowsTheirs, r.rowsOn);
 }
+
+namespace {
+
+// Not followed, as there is nothing to follow: an XM sample has no backwards play. ModPlug
+// writes its "play backwards" as X9F, and openmpt123 plays an XM's X9F forwards under any
+// tracker name; so does ours, which drops the command. A fading one-shot sample shows the
+// direction: played backwards, its loudness would rise instead of fall.
+TEST(XmFlowRules, ReverseSamplePlayIsNoXmCommand) {
+  if (const std::string skip = referencePlayerMissing(); !skip.empty()) GTEST_SKIP() << skip;
+  Song song = rowsSong(1, 1, 6);
+  SongSample& fading = song.instruments[0].samples[0];
+  fading.type = 0;
+  fading.loopStart = 0;
+  fading.end = 40000;
+  fading.values.resize(fading.end);
+  for (uint32_t i = 0; i < fading.end; ++i)
+    fading.values[i] = static_cast<int16_t>((static_cast<int32_t>(i % 50) * 4 - 100) *
+                                            static_cast<int32_t>(fading.end - i) / 40000);
+  song.patterns[0].cells.assign(kRows, SongCell{});
+  song.patterns[0].cells[0] = cell(37, 1, 0, kEffectExtraFinePortamento, 0x1F);
+  std::vector<uint8_t> xm = xmOf(song);
+  // The writer's X1F (extra-fine portamento up) made ModPlug's X9F.
+  const uint8_t extraFine = 33;
+  size_t found = 0;
+  for (size_t i = 0; i + 1 < xm.size(); ++i) {
+    if (xm[i] == extraFine && xm[i + 1] == 0x1F) {
+      xm[i + 1] = 0x9F;
+      ++found;
+    }
+  }
+  ASSERT_EQ(1u, found);
+  // The same sample reversed stands for a backwards play: the comparison tells the two apart.
+  Song reversed = song;
+  std::vector<int16_t>& v = reversed.instruments[0].samples[0].values;
+  std::reverse(v.begin(), v.end());
+  RuleModule m("backwards.xm", xm);
+  m.offFile = xmOf(reversed);
+  m.seconds = 1;
+  const RuleCheck r = checkRule(m);
+  ASSERT_EQ("", r.skip + r.error);
+  std::printf("ours: %s\nplayed backwards: %s\n", r.on.summary().c_str(), r.off.summary().c_str());
+  EXPECT_TRUE(r.meetsOn()) << r.on.summary();
+  EXPECT_FALSE(r.meetsOff()) << r.off.summary();
+}
+
+}  // namespace
