@@ -18,7 +18,12 @@ extern "C" [[noreturn]] void SmallStart() {
   int count = 1;
   while (__CTOR_LIST__[count]) ++count;
   while (--count > 0) __CTOR_LIST__[count]();
-  ExitProcess(static_cast<UINT>(RunShow()));
+  // The show has released its display, sound and thread by now. The process ends at once,
+  // without the libraries' detach notices: under Wine, ExitProcess from the unpacked image
+  // (whose libraries the loader brought in) now and then ended with the process killed
+  // (exit status 137) instead of its exit code; TerminateProcess on itself keeps the code.
+  TerminateProcess(GetCurrentProcess(), static_cast<UINT>(RunShow()));
+  ExitProcess(1);  // not reached
 }
 
 void* operator new(size_t bytes, const std::nothrow_t&) noexcept { return std::malloc(bytes); }
