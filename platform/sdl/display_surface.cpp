@@ -25,7 +25,7 @@ struct DisplaySurface {
 };
 
 namespace {
-// The one display of the process; the Part above it owns at most one of each.
+// The one display of the process; the display code above it holds at most one of each.
 struct SdlDisplayState {
   DisplayDevice device;
   DisplaySurface primary, back;

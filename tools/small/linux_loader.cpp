@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "tools/small/freestanding_memory.h"
 #include "tools/small/pack_image.h"
 
 // The packed show, placed in the loader's read-only data at build time.
@@ -28,19 +29,6 @@ asm(".text\n"
     "  and $-16, %rsp\n"
     "  call LoaderMain\n"
     "  hlt\n");
-
-// The compiler may turn loops into calls of these; there is no C library to provide them.
-extern "C" void* memset(void* target, int value, size_t bytes) {
-  auto* p = static_cast<volatile uint8_t*>(target);
-  while (bytes-- > 0) *p++ = static_cast<uint8_t>(value);
-  return target;
-}
-extern "C" void* memcpy(void* target, const void* source, size_t bytes) {
-  auto* p = static_cast<volatile uint8_t*>(target);
-  const auto* q = static_cast<const uint8_t*>(source);
-  while (bytes-- > 0) *p++ = *q++;
-  return target;
-}
 
 namespace {
 constexpr long kWrite = 1, kExecve = 59, kExitGroup = 231, kMemfdCreate = 319, kExecveat = 322;

@@ -9,18 +9,7 @@
 
 #include "tools/small/pack_image.h"
 
-// The compiler may turn loops into calls of these; there is no C library to provide them.
-extern "C" void* memset(void* target, int value, size_t bytes) {
-  auto* p = static_cast<volatile uint8_t*>(target);
-  while (bytes-- > 0) *p++ = static_cast<uint8_t>(value);
-  return target;
-}
-extern "C" void* memcpy(void* target, const void* source, size_t bytes) {
-  auto* p = static_cast<volatile uint8_t*>(target);
-  const auto* q = static_cast<const uint8_t*>(source);
-  while (bytes-- > 0) *p++ = *q++;
-  return target;
-}
+#include "tools/small/freestanding_memory.h"
 
 namespace {
 [[noreturn]] void Fail(const char* message) {
